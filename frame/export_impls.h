@@ -1,0 +1,23 @@
+// Declarations of every export implementation, typed after the public prototype.
+//
+// zel::name serves a one-implementation export; zel::q5::name and zel::j5::name the two variants.
+// A definition whose parameters differ from the public prototype is a different overload and
+// leaves the declared implementation undefined, so the mismatch shows at link time.
+#ifndef ZELAC_FRAME_EXPORT_IMPLS_H
+#define ZELAC_FRAME_EXPORT_IMPLS_H
+
+#include "frame/status.h"
+#include "zelac.h"
+
+#define ZEL_EXPORT_ONE(ord, name) namespace zel { decltype(::name) name; }
+#define ZEL_EXPORT_TWO(ord, name) \
+    namespace zel::q5 { decltype(::name) name; } namespace zel::j5 { decltype(::name) name; }
+#define ZEL_EXPORT_SHARED(ord, name, first)
+#define ZEL_EXPORT_SHARED_TWO(ord, name, first)
+#include "frame/exports.def"
+#undef ZEL_EXPORT_ONE
+#undef ZEL_EXPORT_TWO
+#undef ZEL_EXPORT_SHARED
+#undef ZEL_EXPORT_SHARED_TWO
+
+#endif  // ZELAC_FRAME_EXPORT_IMPLS_H
