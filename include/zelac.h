@@ -131,7 +131,14 @@ typedef struct SbrSynthesisSpecRToR32f SbrSynthesisSpecRToR32f;
 typedef struct SbrSynthesisStateHq32s SbrSynthesisStateHq32s;
 typedef struct SbrSynthesisStateLp32s SbrSynthesisStateLp32s;
 typedef struct SynthesisFilterState_PQMF_MP3_32f SynthesisFilterState_PQMF_MP3_32f;
-typedef struct VLCCodeEntry VLCCodeEntry;
+/* One code of a VLC code table: the value it stands for (tuple tables: the elements packed as
+ * tupleSize fields of elementBits bits, element 0 most significant), the code word right-aligned
+ * (its first stream bit is bit length-1), and the code length in bits, 1 to 32. */
+typedef struct VLCCodeEntry {
+    int32_t value;
+    int32_t code;
+    int32_t length;
+} VLCCodeEntry;
 typedef struct VLCDecodeSpec VLCDecodeSpec;
 typedef struct VLCDecodeUTupleSpec VLCDecodeUTupleSpec;
 typedef struct VLCEncodeSpec VLCEncodeSpec;
