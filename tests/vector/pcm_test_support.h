@@ -1,0 +1,108 @@
+// Helpers for the PCM conversion tests: the caller's MXCSR, byte arenas with guard bytes, and
+// double-precision references for rounding to 16 bits.
+#ifndef ZELAC_TESTS_VECTOR_PCM_TEST_SUPPORT_H
+#define ZELAC_TESTS_VECTOR_PCM_TEST_SUPPORT_H
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zeltest {
+
+constexpr uint32_t kDefaultMxcsr = 0x1F80;  // all exceptions masked, nearest, no flags
+constexpr uint32_t kInvalidFlag = 0x0001;
+constexpr uint32_t kInvalidMask = 0x0080;
+constexpr uint32_t kRoundingField = 0x6000;
+// The four rounding modes a caller may run with: nearest, down, up, toward zero.
+constexpr uint32_t kCallerRoundings[] = {0x0000, 0x2000, 0x4000, 0x6000};
+// Control bits (masks, rounding, DAZ, FTZ) and the invalid flag.
+constexpr uint32_t kControlAndInvalid = 0xFFC0 | kInvalidFlag;
+
+// Runs its scope with MXCSR = value and gives the test's own register back afterwards.
+class MxcsrScope {
+public:
+    explicit MxcsrScope(uint32_t value) : saved_(_mm_getcsr()) { _mm_setcsr(value); }
+    ~MxcsrScope() { _mm_setcsr(saved_); }
+    MxcsrScope(const MxcsrScope&) = delete;
+    MxcsrScope& operator=(const MxcsrScope&) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+inline float FloatBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+inline uint32_t BitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// Exact round to nearest, ties to even, independent of the current rounding mode.
+inline double RoundHalfEven(double y) {
+    double r = std::floor(y);
+    const double d = y - r;
+    if (d > 0.5 || (d == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+    return r;
+}
+
+inline int16_t Saturate16(double v) {
+    if (v >= 32767.0) return 32767;
+    if (v <= -32768.0) return -32768;
+    return int16_t(v);
+}
+
+// A 64-byte aligned region with `guard` bytes on each side, all filled with `fill`.
+class ByteArena {
+public:
+    explicit ByteArena(size_t size, size_t guard = 64, uint8_t fill = 0xA5)
+        : storage_(size + 2 * guard + 64, fill), guard_(guard), size_(size), fill_(fill) {
+        const uintptr_t raw = reinterpret_cast<uintptr_t>(storage_.data());
+        begin_ = storage_.data() + (64 - raw % 64) % 64 + guard;
+    }
+    // The region at a byte offset from its 64-byte aligned start.
+    template <typename T>
+    T* At(size_t byteOffset) {
+        return reinterpret_cast<T*>(begin_ + byteOffset);
+    }
+    // True when no byte outside [first, last) of the region has changed.
+    bool UntouchedOutside(const void* first, const void* last) const {
+        const uint8_t* a = static_cast<const uint8_t*>(first);
+        const uint8_t* b = static_cast<const uint8_t*>(last);
+        for (const uint8_t* p = begin_ - guard_; p < begin_ + size_ + guard_; ++p) {
+            if ((p < a || p >= b) && *p != fill_) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> storage_;
+    uint8_t* begin_;
+    size_t guard_;
+    size_t size_;
+    uint8_t fill_;
+};
+
+// Unaligned element access for arrays placed at any byte offset.
+template <typename T>
+inline T Get(const T* base, size_t i) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(base) + i * sizeof(T), sizeof v);
+    return v;
+}
+
+template <typename T>
+inline void Put(T* base, size_t i, T v) {
+    std::memcpy(reinterpret_cast<uint8_t*>(base) + i * sizeof(T), &v, sizeof v);
+}
+
+}  // namespace zeltest
+
+#endif  // ZELAC_TESTS_VECTOR_PCM_TEST_SUPPORT_H
