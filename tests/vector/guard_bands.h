@@ -1,7 +1,7 @@
 // Test fixtures for kernels that must touch exactly their range: byte arenas with guard bands
 // filled with a known pattern, and pages fenced by inaccessible pages to catch stray reads.
-#ifndef ZELAC_TESTS_VECTOR_GUARDED_BUFFER_H
-#define ZELAC_TESTS_VECTOR_GUARDED_BUFFER_H
+#ifndef ZELAC_TESTS_VECTOR_GUARD_BANDS_H
+#define ZELAC_TESTS_VECTOR_GUARD_BANDS_H
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace zeltest {
+namespace bands {
 
 inline void FillRandom(uint8_t* p, size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -20,9 +21,9 @@ inline void FillRandom(uint8_t* p, size_t n, uint32_t seed) {
 
 // A 64-byte aligned region of `size` bytes with `guard` bytes of random filler on each side.
 // Compare() checks the whole arena, guards included, against an expected image.
-class GuardedBuffer {
+class GuardBandBuffer {
 public:
-    explicit GuardedBuffer(size_t size, size_t guard = 64, uint32_t seed = 1)
+    explicit GuardBandBuffer(size_t size, size_t guard = 64, uint32_t seed = 1)
         : storage_(size + 2 * guard + 64), guard_(guard), size_(size) {
         const uintptr_t raw = reinterpret_cast<uintptr_t>(storage_.data());
         begin_ = storage_.data() + ((64 - raw % 64) % 64);
@@ -69,6 +70,7 @@ private:
     uint8_t* base_;
 };
 
+}  // namespace bands
 }  // namespace zeltest
 
-#endif  // ZELAC_TESTS_VECTOR_GUARDED_BUFFER_H
+#endif  // ZELAC_TESTS_VECTOR_GUARD_BANDS_H

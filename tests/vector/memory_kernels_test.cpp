@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "tests/vector/fake_cpuid.h"
-#include "tests/vector/guarded_buffer.h"
+#include "tests/vector/guard_bands.h"
 #include "vector/memory_kernels.h"
 
 namespace {
 
-using zeltest::FencedPages;
-using zeltest::GuardedBuffer;
+using zeltest::bands::FencedPages;
+using zeltest::bands::GuardBandBuffer;
 
 // A fill kernel under test and the byte it must leave at each offset of its range.
 struct FillCase {
@@ -36,7 +36,7 @@ std::vector<FillCase> FillCases() {
 }
 
 TEST(FillKernels, WriteExactlyTheirRangeAtEveryOffset) {
-    GuardedBuffer buf(16 + 4 * 300);
+    GuardBandBuffer buf(16 + 4 * 300);
     const std::vector<uint8_t> clean = buf.Snapshot();
     for (const FillCase& c : FillCases()) {
         for (int off = 0; off < 16; ++off) {
@@ -61,8 +61,8 @@ struct CopyCase {
 const CopyCase kCopies[] = {{"CopyBytes", zel::CopyBytes}, {"CopyBytesAliasAware", zel::CopyBytesAliasAware}};
 
 TEST(CopyKernels, MatchMemcpyForAllOffsetsAndCounts) {
-    GuardedBuffer src(16 + 300, 64, 7);
-    GuardedBuffer dst(16 + 300, 64, 8);
+    GuardBandBuffer src(16 + 300, 64, 7);
+    GuardBandBuffer dst(16 + 300, 64, 8);
     const std::vector<uint8_t> srcImage = src.Snapshot(), clean = dst.Snapshot();
     for (const CopyCase& c : kCopies) {
         for (int so = 0; so < 16; ++so) {
@@ -83,8 +83,8 @@ TEST(CopyKernels, MatchMemcpyForAllOffsetsAndCounts) {
 // Sources flush against an inaccessible page: a read before the first or past the last byte faults.
 TEST(CopyKernels, ReadNothingOutsideTheSource) {
     FencedPages srcPages;
-    GuardedBuffer dst(16 + 300);
-    zeltest::FillRandom(srcPages.begin(), size_t(srcPages.end() - srcPages.begin()), 3);
+    GuardBandBuffer dst(16 + 300);
+    zeltest::bands::FillRandom(srcPages.begin(), size_t(srcPages.end() - srcPages.begin()), 3);
     for (const CopyCase& c : kCopies) {
         for (int dof = 0; dof < 16; ++dof) {
             for (int32_t n = 0; n <= 300; ++n) {
@@ -102,8 +102,8 @@ TEST(CopyKernels, ReadNothingOutsideTheSource) {
 TEST(CopyKernels, AliasAwareGivesTheSameBytesInEitherDirection) {
     const int distances[] = {0, 16, 160, 176, -16, -3936, -3952, 4000, -4080};
     const int32_t counts[] = {64, 65, 127, 128, 200, 255, 1000, 4097, 20000};
-    GuardedBuffer src(3 * 4096 + 20000, 64, 11);
-    GuardedBuffer dst(3 * 4096 + 20000, 64, 12);
+    GuardBandBuffer src(3 * 4096 + 20000, 64, 11);
+    GuardBandBuffer dst(3 * 4096 + 20000, 64, 12);
     const std::vector<uint8_t> clean = dst.Snapshot();
     for (int dist : distances) {
         // src offset - dst offset within the page equals dist.
@@ -120,7 +120,7 @@ TEST(CopyKernels, AliasAwareGivesTheSameBytesInEitherDirection) {
 }
 
 TEST(MoveBytes, OverlappingRangesReceiveTheOriginalSource) {
-    GuardedBuffer buf(16 + 80 + 300 + 80);
+    GuardBandBuffer buf(16 + 80 + 300 + 80);
     const std::vector<uint8_t> clean = buf.Snapshot();
     for (int base = 0; base < 16; ++base) {
         uint8_t* src = buf.data() + 80 + base;
@@ -139,7 +139,7 @@ TEST(MoveBytes, OverlappingRangesReceiveTheOriginalSource) {
 
 TEST(MoveBytes, MatchesMemmoveOnLongAlignedAndUnalignedRanges) {
     const int shifts[] = {-4096, -1000, -64, -33, -16, -1, 1, 16, 17, 64, 1000, 4096};
-    GuardedBuffer buf(3 * 4096 + 40000);
+    GuardBandBuffer buf(3 * 4096 + 40000);
     const std::vector<uint8_t> clean = buf.Snapshot();
     for (int base : {0, 4, 7, 12}) {
         for (int k : shifts) {
@@ -170,7 +170,7 @@ const CpuCase kCpus[] = {
 TEST(LargeBlocks, FillsGiveTheSameBytesWhateverTheDetection) {
     const int32_t nBytes = 600000 + 13;  // above the fill threshold and the 512 KiB cache
     const int32_t nWords = 300001;       // above the Fill32 threshold
-    GuardedBuffer buf(16 + 4 * size_t(nWords));
+    GuardBandBuffer buf(16 + 4 * size_t(nWords));
     const std::vector<uint8_t> clean = buf.Snapshot();
     for (const CpuCase& cpu : kCpus) {
         for (int off : {0, 1, 2, 3, 8}) {
@@ -208,8 +208,8 @@ TEST(LargeBlocks, CopiesGiveTheSameBytesWhateverTheDetection) {
         {"CopyBytes", zel::detail::CopyBytesWith, 300000 + 11},
         {"CopyBytesAliasAware", zel::detail::CopyBytesAliasAwareWith, 4 * 262144 + 70000 + 13},
     };
-    GuardedBuffer src(16 + 4 * 262144 + 70016, 64, 21);
-    GuardedBuffer dst(16 + 4 * 262144 + 70016, 64, 22);
+    GuardBandBuffer src(16 + 4 * 262144 + 70016, 64, 21);
+    GuardBandBuffer dst(16 + 4 * 262144 + 70016, 64, 22);
     const std::vector<uint8_t> clean = dst.Snapshot();
     for (const Kernel& k : kernels) {
         for (const CpuCase& cpu : kCpus) {
@@ -230,8 +230,8 @@ TEST(LargeBlocks, CopiesGiveTheSameBytesWhateverTheDetection) {
 // than any cache the table lists.
 TEST(LargeBlocks, KernelsOnThisProcessor) {
     const int32_t n = 25 * 1024 * 1024 + 5;
-    GuardedBuffer src(size_t(n) + 16, 64, 31);
-    GuardedBuffer dst(size_t(n) + 16, 64, 32);
+    GuardBandBuffer src(size_t(n) + 16, 64, 31);
+    GuardBandBuffer dst(size_t(n) + 16, 64, 32);
     const std::vector<uint8_t> clean = dst.Snapshot();
     std::vector<uint8_t> expected = clean;
     std::memcpy(&expected[dst.guard() + 1], src.data() + 3, size_t(n));
