@@ -38,7 +38,8 @@ ZelStatus Join(const float* const* pSrc, int32_t nChannels, int32_t len, int16_t
         case 5: JoinThreeToSix<5>(pSrc, len, pDst); break;
         case 6: JoinThreeToSix<6>(pSrc, len, pDst); break;
         case 7:
-            if (!JoinContiguousKernel<7>(pSrc, len, pDst)) JoinManyChannelsKernel(pSrc, 7, len, pDst);
+            if (!JoinContiguousKernel<7>(pSrc, len, pDst))
+                JoinManyChannelsKernel(pSrc, 7, len, pDst);
             break;
         default:
             if (!JoinContiguousKernel(pSrc, nChannels, len, pDst)) {

@@ -74,7 +74,8 @@ template <bool kAlignedLoads>
 inline void JoinChannelGroups(const float* const* rows, int32_t nChannels, int64_t frames,
                               int16_t* pDst) {
     int32_t c = 0;
-    for (; c + 4 <= nChannels; c += 4) JoinGroupOfFour<kAlignedLoads>(rows, nChannels, c, frames, pDst);
+    for (; c + 4 <= nChannels; c += 4)
+        JoinGroupOfFour<kAlignedLoads>(rows, nChannels, c, frames, pDst);
     if (nChannels - c >= 2) {
         JoinPair<kAlignedLoads>(rows, nChannels, c, frames, pDst);
         c += 2;

@@ -21,7 +21,8 @@ int64_t FramesToAlignment(const int16_t* pDst, int n) {
 
 template <int N, int S, bool kAlignedStores>
 void JoinBlocks(const float* const* rows, int64_t begin, int64_t end, int16_t* pDst) {
-    for (int64_t i = begin; i < end; i += S) JoinFrames<N, S, false, kAlignedStores>(rows, i, pDst + i * N);
+    for (int64_t i = begin; i < end; i += S)
+        JoinFrames<N, S, false, kAlignedStores>(rows, i, pDst + i * N);
 }
 
 }  // namespace

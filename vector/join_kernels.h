@@ -17,9 +17,7 @@
 namespace zel {
 
 // Four samples to four int32 lanes: at most 32767.0 (NaN included), then rounded by MXCSR.
-inline __m128i JoinLanes(__m128 x) {
-    return _mm_cvtps_epi32(_mm_min_ps(x, _mm_set1_ps(32767.0f)));
-}
+inline __m128i JoinLanes(__m128 x) { return _mm_cvtps_epi32(_mm_min_ps(x, _mm_set1_ps(32767.0f))); }
 
 // One sample by the same steps as JoinLanes, narrowed with saturation.
 inline int16_t JoinSample(float x) {

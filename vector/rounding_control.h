@@ -13,9 +13,9 @@
 
 namespace zel {
 
-constexpr uint32_t kMxcsrInvalidFlag = 0x0001;   // invalid-operation flag (sticky)
-constexpr uint32_t kMxcsrInvalidMask = 0x0080;   // invalid-operation exception masked
-constexpr uint32_t kMxcsrRoundMask = 0x6000;     // rounding-control field
+constexpr uint32_t kMxcsrInvalidFlag = 0x0001;  // invalid-operation flag (sticky)
+constexpr uint32_t kMxcsrInvalidMask = 0x0080;  // invalid-operation exception masked
+constexpr uint32_t kMxcsrRoundMask = 0x6000;    // rounding-control field
 constexpr uint32_t kMxcsrRoundNearest = 0x0000;
 constexpr uint32_t kMxcsrRoundDown = 0x2000;
 constexpr uint32_t kMxcsrRoundUp = 0x4000;

@@ -1,3 +1,5 @@
+#include "vector/float_to_int16.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "tests/vector/pcm_test_support.h"
-#include "vector/float_to_int16.h"
 
 namespace {
 
@@ -40,10 +41,11 @@ int16_t Reference(float x, int32_t mode, int32_t sf) {
 
 // Edge values of the rounded product y, in units of the result.
 std::vector<double> EdgeProducts() {
-    std::vector<double> v = {0.0,      0.5,      1.5,      2.5,      -0.5,     -1.5,     -2.5,
-                             1.0,      -1.0,     3.0,      0.25,     0.75,     32766.5,  32767.0,
-                             32767.5,  32768.0,  -32767.5, -32768.0, -32768.5, -32769.0, 65535.5,
-                             2147483648.0, -2147483648.0, 3e9, -3e9, 1e30, -1e30, 12345.5, -12344.5};
+    std::vector<double> v = {0.0,      0.5,      1.5,     2.5,          -0.5,          -1.5,
+                             -2.5,     1.0,      -1.0,    3.0,          0.25,          0.75,
+                             32766.5,  32767.0,  32767.5, 32768.0,      -32767.5,      -32768.0,
+                             -32768.5, -32769.0, 65535.5, 2147483648.0, -2147483648.0, 3e9,
+                             -3e9,     1e30,     -1e30,   12345.5,      -12344.5};
     v.push_back(double(kBelowHalf));
     v.push_back(-double(kBelowHalf));
     v.push_back(double(std::nextafter(1.5f, 2.0f)));
@@ -58,9 +60,9 @@ std::vector<float> Inputs(int32_t sf, uint32_t seed) {
         const double x = std::ldexp(y, sf);
         if (std::fabs(x) < 3.0e38) v.push_back(float(x));
     }
-    for (uint32_t bits : {0x80000000u, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u,
-                          0x7F800001u, 0xFFBFFFFFu, 0x00000001u, 0x807FFFFFu, 0x00400000u,
-                          0x7F7FFFFFu, 0xFF7FFFFFu}) {
+    for (uint32_t bits :
+         {0x80000000u, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0xFFBFFFFFu,
+          0x00000001u, 0x807FFFFFu, 0x00400000u, 0x7F7FFFFFu, 0xFF7FFFFFu}) {
         v.push_back(FloatBits(bits));
     }
     std::mt19937 rng(seed);
@@ -91,15 +93,16 @@ void CheckCall(const std::vector<float>& in, int32_t mode, int32_t sf, uint32_t 
         status = ConvertFloatToInt16(src, dst, int32_t(len), mode, sf);
         after = _mm_getcsr();
     }
-    SCOPED_TRACE(testing::Message() << "mode " << mode << " sf " << sf << " mxcsr " << std::hex
-                                    << callerCsr << std::dec << " offsets " << srcOffset << "/"
-                                    << dstOffset << " len " << len);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << mode << " sf " << sf << " mxcsr " << std::hex << callerCsr
+                 << std::dec << " offsets " << srcOffset << "/" << dstOffset << " len " << len);
     ASSERT_EQ(status, StatusOk);
     EXPECT_EQ(after & zeltest::kControlAndInvalid, callerCsr & zeltest::kControlAndInvalid);
     EXPECT_TRUE(dstArena.UntouchedOutside(dst, dst + len));
     for (size_t k = 0; k < len; ++k) {
         ASSERT_EQ(Get(dst, k), Reference(in[k], mode, sf))
-            << "element " << k << " x = " << in[k] << " bits " << std::hex << zeltest::BitsOf(in[k]);
+            << "element " << k << " x = " << in[k] << " bits " << std::hex
+            << zeltest::BitsOf(in[k]);
     }
 }
 
@@ -142,16 +145,29 @@ TEST(ConvertFloatToInt16, KnownValues) {
         int16_t truncated, nearest, halfAway;
     };
     const Case cases[] = {
-        {0.5f, 0, 0, 0, 1},           {-0.5f, 0, 0, 0, -1},        {1.5f, 0, 1, 2, 2},
-        {2.5f, 0, 2, 2, 3},           {-2.5f, 0, -2, -2, -3},      {-0.0f, 0, 0, 0, 0},
-        {kBelowHalf, 0, 0, 0, 0},     {32767.5f, 0, 32767, 32767, 32767},
-        {32766.5f, 0, 32766, 32766, 32767}, {-32767.5f, 0, -32767, -32768, -32768},
-        {-32768.5f, 0, -32768, -32768, -32768}, {2147483648.0f, 0, 32767, 32767, 32767},
-        {3e9f, 0, 32767, 32767, 32767}, {-3e9f, 0, -32768, -32768, -32768},
-        {kInf, 0, 32767, 32767, 32767}, {-kInf, 0, -32768, -32768, -32768},
-        {FloatBits(0x7FC00000u), 0, 0, 0, 32767}, {FloatBits(0xFFC00001u), 0, 0, 0, 32767},
-        {3.0f, 1, 1, 2, 2},           {0.25f, -1, 0, 0, 1},        {1.0f, -15, 32767, 32767, 32767},
-        {FloatBits(0x7F7FFFFFu), 126, 3, 4, 4}, {FloatBits(0x00400000u), -127, 1, 1, 1},
+        {0.5f, 0, 0, 0, 1},
+        {-0.5f, 0, 0, 0, -1},
+        {1.5f, 0, 1, 2, 2},
+        {2.5f, 0, 2, 2, 3},
+        {-2.5f, 0, -2, -2, -3},
+        {-0.0f, 0, 0, 0, 0},
+        {kBelowHalf, 0, 0, 0, 0},
+        {32767.5f, 0, 32767, 32767, 32767},
+        {32766.5f, 0, 32766, 32766, 32767},
+        {-32767.5f, 0, -32767, -32768, -32768},
+        {-32768.5f, 0, -32768, -32768, -32768},
+        {2147483648.0f, 0, 32767, 32767, 32767},
+        {3e9f, 0, 32767, 32767, 32767},
+        {-3e9f, 0, -32768, -32768, -32768},
+        {kInf, 0, 32767, 32767, 32767},
+        {-kInf, 0, -32768, -32768, -32768},
+        {FloatBits(0x7FC00000u), 0, 0, 0, 32767},
+        {FloatBits(0xFFC00001u), 0, 0, 0, 32767},
+        {3.0f, 1, 1, 2, 2},
+        {0.25f, -1, 0, 0, 1},
+        {1.0f, -15, 32767, 32767, 32767},
+        {FloatBits(0x7F7FFFFFu), 126, 3, 4, 4},
+        {FloatBits(0x00400000u), -127, 1, 1, 1},
     };
     for (const Case& c : cases) {
         const int16_t expected[3] = {c.truncated, c.nearest, c.halfAway};
@@ -182,8 +198,10 @@ TEST(ConvertFloatToInt16, BadArgumentsWriteNothingAndLeaveMxcsr) {
         ZelStatus expected;
     };
     const Case cases[] = {
-        {nullptr, dst, 0, StatusNullPointer}, {src, nullptr, 2, StatusNullPointer},
-        {src, dst, 0, StatusBadSize},         {src, dst, -5, StatusBadSize},
+        {nullptr, dst, 0, StatusNullPointer},
+        {src, nullptr, 2, StatusNullPointer},
+        {src, dst, 0, StatusBadSize},
+        {src, dst, -5, StatusBadSize},
     };
     const uint32_t callerCsr = zeltest::kDefaultMxcsr | 0x6000;
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #ifndef ZELAC_TESTS_VECTOR_PCM_TEST_SUPPORT_H
 #define ZELAC_TESTS_VECTOR_PCM_TEST_SUPPORT_H
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -102,6 +104,36 @@ template <typename T>
 inline void Put(T* base, size_t i, T v) {
     std::memcpy(reinterpret_cast<uint8_t*>(base) + i * sizeof(T), &v, sizeof v);
 }
+
+// Readable, writable pages between two inaccessible ones: an access past either end faults.
+class FencedPages {
+public:
+    explicit FencedPages(size_t bytes)
+        : page_(size_t(sysconf(_SC_PAGESIZE))),
+          bytes_((bytes + page_ - 1) / page_ * page_ + page_) {
+        void* p = mmap(nullptr, bytes_ + 2 * page_, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+        if (base_ != nullptr) {
+            mprotect(base_, page_, PROT_NONE);
+            mprotect(base_ + page_ + bytes_, page_, PROT_NONE);
+        }
+    }
+    ~FencedPages() {
+        if (base_ != nullptr) munmap(base_, bytes_ + 2 * page_);
+    }
+    FencedPages(const FencedPages&) = delete;
+    FencedPages& operator=(const FencedPages&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // A block of `bytes` that starts right after the lower fence, or ends right at the upper one.
+    uint8_t* AtStart() { return base_ + page_; }
+    uint8_t* AtEnd(size_t bytes) { return base_ + page_ + bytes_ - bytes; }
+
+private:
+    size_t page_;
+    size_t bytes_;
+    uint8_t* base_;
+};
 
 }  // namespace zeltest
 
