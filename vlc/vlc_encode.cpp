@@ -3,8 +3,8 @@
 // The stream is laid out in aligned 32-bit words: a code that ends inside the aligned word in
 // which it began leaves the rest of that word set to ones; a code that spills into the next word
 // leaves that word's later bits as they were. Only the last code of a call shows this fill: a
-// later code overwrites it. The bytes are written one by one from the cursor on, so no byte
-// before the cursor's byte is read or written.
+// later code overwrites it. Bytes are stored only from the cursor's byte on (see BitWriter), so
+// the bytes of the word before the cursor are neither read nor rewritten.
 #include <cstdint>
 
 #include "frame/export_impls.h"
