@@ -1,0 +1,149 @@
+// Complex FFT transforms: checks, work buffer, dispatch by order, normalisation.
+#include "frame/alloc.h"
+#include "frame/record.h"
+#include "frame/status.h"
+#include "transform/complex_fft.h"
+#include "transform/fft_large.h"
+#include "transform/fft_permute.h"
+#include "transform/fft_radix.h"
+#include "transform/fft_small_kernels.h"
+#include "vector/float_vector.h"
+
+namespace zel {
+namespace {
+
+constexpr int32_t kPermutedMaxOrder = 14;
+constexpr int32_t kRadixMaxOrder = 15;
+
+// The work buffer of one call at order 6 and up: the caller's, moved to its 64-byte boundary,
+// or a block of the record's work bytes allocated for the call and released by the destructor.
+class WorkBuffer {
+public:
+    WorkBuffer(const FftSpecHeader* spec, uint8_t* callerBuffer) {
+        if (spec->workBytes <= 0) return;
+        if (callerBuffer != nullptr) {
+            work_ = AlignUp64(callerBuffer);
+        } else {
+            owned_ = static_cast<uint8_t*>(AllocBytes(spec->workBytes));
+            work_ = owned_;
+            failed_ = owned_ == nullptr;
+        }
+    }
+    ~WorkBuffer() {
+        if (owned_ != nullptr) FreeBlock(owned_);
+    }
+    WorkBuffer(const WorkBuffer&) = delete;
+    WorkBuffer& operator=(const WorkBuffer&) = delete;
+
+    bool failed() const { return failed_; }
+    uint8_t* bytes() const { return work_; }
+    float* floats() const { return reinterpret_cast<float*>(work_); }
+
+private:
+    uint8_t* work_ = nullptr;
+    uint8_t* owned_ = nullptr;
+    bool failed_ = false;
+};
+
+enum class Direction { kForward, kInverse };
+
+ZelStatus Interleaved(Direction dir, const float* src, float* dst, const ComplexFftSpec* spec,
+                      uint8_t* buffer) {
+    const int32_t order = spec->order;
+    const bool forward = dir == Direction::kForward;
+    const bool scaled = (forward ? spec->forwardScaled : spec->inverseScaled) == 1;
+    if (order <= kSmallFftMaxOrder) {
+        const InterleavedFftKernelTable& table =
+            forward ? ComplexFftForwardKernelTable : ComplexFftInverseKernelTable;
+        if (scaled) table.scaled[order](src, dst, spec->scale);
+        else table.plain[order](src, dst);
+        return StatusOk;
+    }
+    const WorkBuffer work(spec, buffer);
+    if (work.failed()) return StatusNoMemory;
+    const int32_t n = int32_t{1} << order;
+    if (order <= kPermutedMaxOrder) {
+        (forward ? ComplexFftForwardPermuted : ComplexFftInversePermuted)(
+            src, dst, n, spec->twiddleTable, spec->bitReversalTable, work.floats());
+    } else if (order == kRadixMaxOrder) {
+        if (dst == src) BitReverseComplexInPlace(dst, n, spec->bitReversalTable);
+        else BitReverseComplexCopy(src, dst, n, spec->bitReversalTable);
+        (forward ? ComplexFftForwardInPlace : ComplexFftInverseInPlace)(dst, n, spec->twiddleTable,
+                                                                        work.floats(), 1);
+    } else {
+        return (forward ? ComplexFftForwardLargeNotBuilt : ComplexFftInverseLargeNotBuilt)(
+            spec, src, dst, order, work.bytes());
+    }
+    if (scaled) ScaleFloatVector(spec->scale, dst, 2 * n);
+    return StatusOk;
+}
+
+ZelStatus CheckInterleaved(const float* src, const float* dst, const ComplexFftSpec* spec) {
+    if (spec == nullptr) return StatusNullPointer;
+    if (!TagIs(spec, kTagComplexFftSpec)) return StatusTagMismatch;
+    if (src == nullptr || dst == nullptr) return StatusNullPointer;
+    return StatusOk;
+}
+
+void BitReverseFloats(const float* src, float* dst, int32_t n, const int32_t* table) {
+    if (dst == src) BitReverseFloatInPlace(dst, n, table);
+    else BitReverseFloatCopy(src, dst, n, table);
+}
+
+}  // namespace
+
+ZelStatus ComplexFftForward(const float* pSrc, float* pDst, const ComplexFftSpec* pSpec,
+                            uint8_t* pBuffer) {
+    const ZelStatus st = CheckInterleaved(pSrc, pDst, pSpec);
+    if (st != StatusOk) return st;
+    return Interleaved(Direction::kForward, pSrc, pDst, pSpec, pBuffer);
+}
+
+ZelStatus ComplexFftInverse(const float* pSrc, float* pDst, const ComplexFftSpec* pSpec,
+                            uint8_t* pBuffer) {
+    const ZelStatus st = CheckInterleaved(pSrc, pDst, pSpec);
+    if (st != StatusOk) return st;
+    return Interleaved(Direction::kInverse, pSrc, pDst, pSpec, pBuffer);
+}
+
+ZelStatus SplitComplexFftForward(const float* pSrcRe, const float* pSrcIm, float* pDstRe,
+                                 float* pDstIm, const SplitComplexFftSpec* pSpec, uint8_t* pBuffer) {
+    if (pSpec == nullptr) return StatusNullPointer;
+    if (!TagIs(pSpec, kTagSplitComplexFftSpec)) return StatusTagMismatch;
+    if (pSrcRe == nullptr || pSrcIm == nullptr || pDstRe == nullptr || pDstIm == nullptr) {
+        return StatusNullPointer;
+    }
+    const int32_t order = pSpec->order;
+    const bool scaled = pSpec->forwardScaled == 1;
+    if (order <= kSmallFftMaxOrder) {
+        if (scaled) {
+            SplitComplexFftForwardKernelTable.scaled[order](pSrcRe, pSrcIm, pDstRe, pDstIm,
+                                                            pSpec->scale);
+        } else {
+            SplitComplexFftForwardKernelTable.plain[order](pSrcRe, pSrcIm, pDstRe, pDstIm);
+        }
+        return StatusOk;
+    }
+    const WorkBuffer work(pSpec, pBuffer);
+    if (work.failed()) return StatusNoMemory;
+    const int32_t n = int32_t{1} << order;
+    const int32_t* bitRev = pSpec->bitReversalTable;
+    if (order <= kPermutedMaxOrder) {
+        SplitComplexFftForwardPermuted(pSrcRe, pSrcIm, pDstRe, pDstIm, n, pSpec->twiddleTable,
+                                       bitRev, work.floats());
+    } else if (order == kRadixMaxOrder) {
+        BitReverseFloats(pSrcRe, pDstRe, n, bitRev);
+        BitReverseFloats(pSrcIm, pDstIm, n, bitRev);
+        SplitComplexFftForwardInPlace(pDstRe, pDstIm, n, pSpec->twiddleTable, work.floats());
+    } else {
+        return SplitComplexFftForwardLargeNotBuilt(pSpec, pSrcRe, pSrcIm, pDstRe, pDstIm, order,
+                                                   work.bytes());
+    }
+    if (scaled) {
+        ScaleFloatVector(pSpec->scale, pDstRe, n);
+        ScaleFloatVector(pSpec->scale, pDstIm, n);
+    }
+    return StatusOk;
+}
+
+}  // namespace zel

@@ -1,0 +1,274 @@
+// The stages of the radix-4 kernels, written once for both directions and every data layout.
+//
+// Stage plan for N = 2^o: a first pass (the 4-point stage, fused with the bit-reversal gather or
+// with the 16-point stage), radix-4 stages of length L = 16, 64, ... up to 4^floor(o/2), and for
+// odd o a radix-2 stage of length N. The stage of length N writes the caller's layout. Above 2048
+// values the stages up to length 1024 run block by block over 2048-value blocks (same results).
+//
+// Inputs and outputs are reached through small adaptors: `Load(v)` gives values v..v+3 as a
+// QuadVec, `Store(v, x)` writes them (v a multiple of 4).
+#ifndef ZELAC_TRANSFORM_FFT_RADIX_STAGES_H
+#define ZELAC_TRANSFORM_FFT_RADIX_STAGES_H
+
+#include <cstdint>
+
+#include "transform/fft_simd.h"
+
+namespace zel::fftradix {
+
+using fftsimd::Load;
+using fftsimd::QuadVec;
+using fftsimd::Store;
+using fftsimd::V;
+
+constexpr int64_t kBlockValues = 2048;  // 16 KiB of complex values
+constexpr int64_t kBlockedStageMax = 1024;
+
+// ---- layouts ----------------------------------------------------------------------------------
+
+// QuadSplitComplex working data.
+struct QuadData {
+    float* y;
+    QuadVec Load(int64_t v) const { return {fftsimd::Load(y + 2 * v), fftsimd::Load(y + 2 * v + 4)}; }
+    void Store(int64_t v, QuadVec x) const {
+        fftsimd::Store(y + 2 * v, x.re);
+        fftsimd::Store(y + 2 * v + 4, x.im);
+    }
+};
+
+// Interleaved complex values (T = const float for a source).
+template <typename T>
+struct InterleavedData {
+    T* p;
+    QuadVec Load(int64_t v) const {
+        const V a = fftsimd::Load(p + 2 * v);
+        const V b = fftsimd::Load(p + 2 * v + 4);
+        return {_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+    }
+    void Store(int64_t v, QuadVec x) const {
+        fftsimd::Store(p + 2 * v, _mm_unpacklo_ps(x.re, x.im));
+        fftsimd::Store(p + 2 * v + 4, _mm_unpackhi_ps(x.re, x.im));
+    }
+};
+
+// Separate real and imaginary arrays.
+template <typename T>
+struct SplitData {
+    T* re;
+    T* im;
+    QuadVec Load(int64_t v) const { return {fftsimd::Load(re + v), fftsimd::Load(im + v)}; }
+    void Store(int64_t v, QuadVec x) const {
+        fftsimd::Store(re + v, x.re);
+        fftsimd::Store(im + v, x.im);
+    }
+};
+
+// ---- butterflies ------------------------------------------------------------------------------
+
+// x times W = (Wr, Wi) = (cos, -sin): forward (Xr Wr - Xi Wi, Wr Xi + Wi Xr); inverse with the
+// conjugate twiddle, (Xr Wr + Xi Wi, Wr Xi - Wi Xr).
+template <bool kInverse>
+inline QuadVec Twiddle(QuadVec x, V wr, V wi) {
+    const V rr = _mm_mul_ps(x.re, wr);
+    const V ii = _mm_mul_ps(x.im, wi);
+    const V ri = _mm_mul_ps(wr, x.im);
+    const V ir = _mm_mul_ps(wi, x.re);
+    if constexpr (kInverse) return {_mm_add_ps(rr, ii), _mm_sub_ps(ri, ir)};
+    else return {_mm_sub_ps(rr, ii), _mm_add_ps(ri, ir)};
+}
+
+// b -+ j d (forward: (Br + Di, Bi - Dr)) and b +- j d.
+template <bool kInverse>
+inline QuadVec MinusJ(QuadVec b, QuadVec d) {
+    if constexpr (kInverse) return {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
+    else return {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
+}
+template <bool kInverse>
+inline QuadVec PlusJ(QuadVec b, QuadVec d) {
+    return MinusJ<!kInverse>(b, d);
+}
+
+// 4-point DFT of the first pass on four values in bit-reversed order.
+template <bool kInverse>
+inline void FirstDft4(QuadVec (&y)[4]) {
+    const QuadVec a = y[0] + y[1];
+    const QuadVec b = y[2] + y[3];
+    const QuadVec c = y[0] - y[1];
+    const QuadVec d = y[2] - y[3];
+    y[0] = a + b;
+    y[2] = a - b;
+    y[1] = MinusJ<kInverse>(c, d);
+    y[3] = PlusJ<kInverse>(c, d);
+}
+
+// One twiddle group: w^k, w^2k, w^3k for four consecutive k.
+struct TwiddleGroup {
+    V r1, i1, r2, i2, r3, i3;
+};
+inline TwiddleGroup LoadTwiddleGroup(const float* w) {
+    return {Load(w), Load(w + 4), Load(w + 8), Load(w + 12), Load(w + 16), Load(w + 20)};
+}
+
+// Radix-4 butterfly over the quarters x[0..3] of a block (x[1] a quarter in takes w^2k, x[2]
+// half way takes w^k: bit-reversed quarters hold the residues 0, 2, 1, 3 modulo 4).
+template <bool kInverse>
+inline void Radix4Butterfly(QuadVec (&x)[4], const TwiddleGroup& w) {
+    const QuadVec p = Twiddle<kInverse>(x[2], w.r1, w.i1);
+    const QuadVec r = Twiddle<kInverse>(x[1], w.r2, w.i2);
+    const QuadVec q = Twiddle<kInverse>(x[3], w.r3, w.i3);
+    const QuadVec a = x[0] + r;
+    const QuadVec b = x[0] - r;
+    const QuadVec c = p + q;
+    const QuadVec d = p - q;
+    x[0] = a + c;
+    x[2] = a - c;
+    x[1] = MinusJ<kInverse>(b, d);
+    x[3] = PlusJ<kInverse>(b, d);
+}
+
+// ---- stages -----------------------------------------------------------------------------------
+
+inline const float* StageTwiddles(const float* table, int64_t len) { return table + len / 2 - 8; }
+
+// Radix-4 stage of length len over the values [begin, end), reading `in` and writing `out`
+// (which may be the same memory: each butterfly reads its four groups before writing them).
+template <bool kInverse, typename In, typename Out>
+inline void Radix4Stage(In in, Out out, int64_t begin, int64_t end, int64_t len, const float* table) {
+    const float* w = StageTwiddles(table, len);
+    const int64_t s = len / 4;
+    if (s == 4) {
+        const TwiddleGroup g = LoadTwiddleGroup(w);
+        for (int64_t b = begin; b < end; b += 16) {
+            QuadVec x[4] = {in.Load(b), in.Load(b + 4), in.Load(b + 8), in.Load(b + 12)};
+            Radix4Butterfly<kInverse>(x, g);
+            for (int m = 0; m < 4; ++m) out.Store(b + 4 * m, x[m]);
+        }
+        return;
+    }
+    for (int64_t b = begin; b < end; b += len) {
+        for (int64_t k = 0; k < s; k += 4) {
+            const TwiddleGroup g = LoadTwiddleGroup(w + 6 * k);
+            const int64_t v = b + k;
+            QuadVec x[4] = {in.Load(v), in.Load(v + s), in.Load(v + 2 * s), in.Load(v + 3 * s)};
+            Radix4Butterfly<kInverse>(x, g);
+            for (int m = 0; m < 4; ++m) out.Store(v + m * s, x[m]);
+        }
+    }
+}
+
+// Radix-2 stage of length n (odd orders): y[k] +- y[k + n/2] w^k.
+template <bool kInverse, typename In, typename Out>
+inline void Radix2Stage(In in, Out out, int64_t n, const float* table) {
+    const float* w = table + n - 8;
+    const int64_t h = n / 2;
+    for (int64_t k = 0; k < h; k += 4) {
+        const QuadVec x0 = in.Load(k);
+        const QuadVec p = Twiddle<kInverse>(in.Load(k + h), Load(w + 2 * k), Load(w + 2 * k + 4));
+        out.Store(k, x0 + p);
+        out.Store(k + h, x0 - p);
+    }
+}
+
+// Radix-4 stages of lengths first, 4 first, ... up to last over [begin, end) in place.
+template <bool kInverse>
+inline void Radix4Stages(QuadData y, int64_t begin, int64_t end, int64_t first, int64_t last,
+                         const float* table) {
+    for (int64_t len = first; len <= last; len *= 4) {
+        Radix4Stage<kInverse>(y, y, begin, end, len, table);
+    }
+}
+
+// Length of the last radix-4 stage, 4^floor(o/2).
+inline int64_t LastRadix4Length(int64_t n, int32_t order) { return (order % 2 == 0) ? n : n / 2; }
+
+inline int32_t OrderOf(int64_t n) { return __builtin_ctzll(static_cast<unsigned long long>(n)); }
+
+// Every stage after the first pass, the stage of length n writing `out`. Above 2048 values the
+// stages from firstLen up to length 1024 run block by block, each 2048-value block through all
+// of them (after `perBlock(begin, end)`, which may run a first pass on the block); otherwise
+// perBlock covers the whole array.
+template <bool kInverse, typename Out, typename PerBlock>
+inline void RunStages(QuadData y, Out out, int64_t n, int64_t firstLen, const float* table,
+                      PerBlock perBlock) {
+    const int32_t order = OrderOf(n);
+    const bool radix2Last = order % 2 != 0;
+    const int64_t lastRadix4 = LastRadix4Length(n, order);
+    const int64_t beforeLast = radix2Last ? lastRadix4 : lastRadix4 / 4;
+    int64_t len = firstLen;
+    if (n > kBlockValues) {
+        const int64_t blockedLast = kBlockedStageMax < beforeLast ? kBlockedStageMax : beforeLast;
+        for (int64_t b = 0; b < n; b += kBlockValues) {
+            perBlock(b, b + kBlockValues);
+            Radix4Stages<kInverse>(y, b, b + kBlockValues, firstLen, blockedLast, table);
+        }
+        while (len <= blockedLast) len *= 4;
+    } else {
+        perBlock(int64_t{0}, n);
+    }
+    Radix4Stages<kInverse>(y, 0, n, len, beforeLast, table);
+    if (radix2Last) {
+        Radix2Stage<kInverse>(y, out, n, table);
+    } else {
+        Radix4Stage<kInverse>(y, out, 0, n, n, table);
+    }
+}
+
+// ---- first passes -----------------------------------------------------------------------------
+
+inline void Transpose(QuadVec (&x)[4]) {
+    fftsimd::Transpose(x[0].re, x[1].re, x[2].re, x[3].re);
+    fftsimd::Transpose(x[0].im, x[1].im, x[2].im, x[3].im);
+}
+
+// Permuted first pass: group g receives the 4-point DFT of x[h], x[h + N/2], x[h + N/4],
+// x[h + 3N/4] with h = rev_(o-2)(g). Entry 4t of the table gives u = 4 rev_(o-4)(t): the four
+// butterflies of x[u..u+3] fill the groups at values 4t, 4t + N/2, 4t + N/4 and 4t + 3N/4.
+template <bool kInverse, typename In>
+inline void FirstPassPermuted(In in, QuadData y, int64_t n, const int32_t* bitRev) {
+    const int64_t half = n / 2;
+    const int64_t quarter = n / 4;
+    const int64_t target[4] = {0, half, quarter, half + quarter};
+    for (int64_t t = 0; t < n / 16; ++t) {
+        const int64_t u = 2 * int64_t{bitRev[4 * t]};
+        QuadVec x[4] = {in.Load(u), in.Load(u + half), in.Load(u + quarter), in.Load(u + half + quarter)};
+        FirstDft4<kInverse>(x);
+        Transpose(x);  // x[c]: the group of butterfly c
+        for (int c = 0; c < 4; ++c) y.Store(4 * t + target[c], x[c]);
+    }
+}
+
+
+// In-place first pass over [begin, end): each run of 16 bit-reversed values goes through the
+// 4-point DFTs of its quartets and the 16-point stage (the table's first group).
+template <bool kInverse, typename In>
+inline void FirstPassInPlace(In in, QuadData y, int64_t begin, int64_t end, const float* table) {
+    const TwiddleGroup w = LoadTwiddleGroup(table);
+    for (int64_t b = begin; b < end; b += 16) {
+        QuadVec x[4] = {in.Load(b), in.Load(b + 4), in.Load(b + 8), in.Load(b + 12)};
+        Transpose(x);  // x[r], lane g: value 4g + r
+        FirstDft4<kInverse>(x);
+        Transpose(x);  // x[m], lane k: value 4m + k
+        Radix4Butterfly<kInverse>(x, w);
+        for (int m = 0; m < 4; ++m) y.Store(b + 4 * m, x[m]);
+    }
+}
+
+// Permuted kernels: the first pass over the whole array, then the stages from length 16.
+template <bool kInverse, typename In, typename Out>
+inline void RunPermuted(In in, QuadData y, Out out, int64_t n, const float* table,
+                        const int32_t* bitRev) {
+    FirstPassPermuted<kInverse>(in, y, n, bitRev);
+    RunStages<kInverse>(y, out, n, 16, table, [](int64_t, int64_t) {});
+}
+
+// In-place kernels: the fused first pass block by block with the stages from length 64.
+template <bool kInverse, typename In, typename Out>
+inline void RunInPlace(In in, QuadData y, Out out, int64_t n, const float* table) {
+    RunStages<kInverse>(y, out, n, 64, table, [&](int64_t begin, int64_t end) {
+        FirstPassInPlace<kInverse>(in, y, begin, end, table);
+    });
+}
+
+}  // namespace zel::fftradix
+
+#endif  // ZELAC_TRANSFORM_FFT_RADIX_STAGES_H
