@@ -52,7 +52,8 @@ uint32_t* const* Bits(float* const* p) { return reinterpret_cast<uint32_t* const
 
 }  // namespace
 
-ZelStatus zelsDeinterleave_16s(const int16_t* pSrc, int32_t nChannels, int32_t len, int16_t** pDst) {
+ZelStatus zelsDeinterleave_16s(const int16_t* pSrc, int32_t nChannels, int32_t len,
+                               int16_t** pDst) {
     const ZelStatus status = CheckLayout(pSrc, nChannels, len, pDst);
     if (status != StatusOk) return status;
     if (nChannels == 2) {

@@ -9,12 +9,15 @@
 namespace zel {
 namespace {
 
-inline __m128i Load128(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load128(const int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void Store128(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Moves a float as its 32-bit pattern.
 inline void CopyFloat(const float* src, int64_t from, float* dst, int64_t to) {
-    StoreElem(reinterpret_cast<uint32_t*>(dst), to, LoadElem(reinterpret_cast<const uint32_t*>(src), from));
+    StoreElem(reinterpret_cast<uint32_t*>(dst), to,
+              LoadElem(reinterpret_cast<const uint32_t*>(src), from));
 }
 
 }  // namespace
@@ -52,7 +55,8 @@ void DeinterleaveStereo32fKernel(const float* pSrc, float* pDst0, float* pDst1, 
     }
 }
 
-void InterleaveStereo16sKernel(const int16_t* pSrc0, const int16_t* pSrc1, int16_t* pDst, int32_t len) {
+void InterleaveStereo16sKernel(const int16_t* pSrc0, const int16_t* pSrc1, int16_t* pDst,
+                               int32_t len) {
     int64_t i = 0;
     for (; i + 16 <= len; i += 16) {
         for (int64_t h = i; h < i + 16; h += 8) {

@@ -12,7 +12,8 @@ void DeinterleaveStereo16sKernel(const int16_t* pSrc, int16_t* pDst0, int16_t* p
 void DeinterleaveStereo32fKernel(const float* pSrc, float* pDst0, float* pDst1, int32_t len);
 
 // dst[2i] = src0[i], dst[2i + 1] = src1[i].
-void InterleaveStereo16sKernel(const int16_t* pSrc0, const int16_t* pSrc1, int16_t* pDst, int32_t len);
+void InterleaveStereo16sKernel(const int16_t* pSrc0, const int16_t* pSrc1, int16_t* pDst,
+                               int32_t len);
 void InterleaveStereo32fKernel(const float* pSrc0, const float* pSrc1, float* pDst, int32_t len);
 
 // pDst[i * nChannels + c] = pSrc[c][i] for any nChannels >= 1.

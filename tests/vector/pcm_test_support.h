@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zeltest {
@@ -76,10 +78,20 @@ public:
     }
     // True when no byte outside [first, last) of the region has changed.
     bool UntouchedOutside(const void* first, const void* last) const {
-        const uint8_t* a = static_cast<const uint8_t*>(first);
-        const uint8_t* b = static_cast<const uint8_t*>(last);
-        for (const uint8_t* p = begin_ - guard_; p < begin_ + size_ + guard_; ++p) {
-            if ((p < a || p >= b) && *p != fill_) return false;
+        return UntouchedOutside({{first, last}});
+    }
+    // The same with several ranges [first, last) that may change.
+    bool UntouchedOutside(const std::vector<std::pair<const void*, const void*>>& ranges) const {
+        const uint8_t* lo = begin_ - guard_;
+        const uint8_t* hi = begin_ + size_ + guard_;
+        std::vector<bool> mayChange(size_t(hi - lo), false);
+        for (const auto& r : ranges) {
+            const uint8_t* a = std::max(static_cast<const uint8_t*>(r.first), lo);
+            const uint8_t* b = std::min(static_cast<const uint8_t*>(r.second), hi);
+            for (const uint8_t* p = a; p < b; ++p) mayChange[size_t(p - lo)] = true;
+        }
+        for (const uint8_t* p = lo; p < hi; ++p) {
+            if (!mayChange[size_t(p - lo)] && *p != fill_) return false;
         }
         return true;
     }
