@@ -1,0 +1,80 @@
+// MSB-first bit reader over a caller's byte stream, shared by the VLC, AAC and Layer III readers.
+//
+// Cursor: a byte pointer and a bit offset 0..7 (bits of that byte already used, counted from its
+// most significant bit). Bits are read most significant first.
+//
+// What it reads (the padding rule):
+// - never a byte before the byte pointer it was constructed with;
+// - Peek(n) loads only the bytes that hold the n bits at the cursor, each byte once; Skip loads
+//   nothing except the byte it lands inside (that byte holds skipped bits, so it is stream data).
+// So a caller must keep readable the bytes holding every window it peeks. A reader whose windows
+// of at most 32 bits all start inside the data reads at most 4 bytes past the data's last byte.
+#ifndef ZELAC_VLC_BIT_READER_H
+#define ZELAC_VLC_BIT_READER_H
+
+#include <cstdint>
+
+namespace zel {
+
+class BitReader {
+public:
+    // bitOffset must be 0..7; the caller checks it before constructing.
+    BitReader(const uint8_t* bytes, int32_t bitOffset) : next_(bytes) {
+        if (bitOffset > 0) LoadPartialByte(bitOffset);
+    }
+
+    // The next n bits (0..32) as an unsigned number, first bit most significant.
+    uint32_t Peek(int32_t n) {
+        while (avail_ < n) {
+            acc_ |= uint64_t{*next_++} << (56 - avail_);
+            avail_ += 8;
+        }
+        return static_cast<uint32_t>((acc_ >> 32) >> (32 - n));
+    }
+
+    // Advances the cursor by n >= 0 bits.
+    void Skip(uint32_t n) {
+        if (n <= static_cast<uint32_t>(avail_)) {
+            acc_ <<= n;
+            avail_ -= static_cast<int32_t>(n);
+            return;
+        }
+        n -= static_cast<uint32_t>(avail_);
+        acc_ = 0;
+        avail_ = 0;
+        next_ += n >> 3;
+        if ((n & 7) != 0) LoadPartialByte(static_cast<int32_t>(n & 7));
+    }
+
+    // Peek(n) then Skip(n).
+    uint32_t Read(int32_t n) {
+        const uint32_t v = Peek(n);
+        Skip(static_cast<uint32_t>(n));
+        return v;
+    }
+
+    // The cursor: the byte holding the next unread bit and the bits of it already used.
+    const uint8_t* BytePointer() const { return next_ - (avail_ + 7) / 8; }
+    int32_t BitOffset() const { return (8 - avail_ % 8) % 8; }
+
+    // Writes the cursor back to the caller's pair.
+    void Store(uint8_t** ppBytes, int32_t* pBitOffset) const {
+        *ppBytes = const_cast<uint8_t*>(BytePointer());
+        *pBitOffset = BitOffset();
+    }
+
+private:
+    // Loads the byte at next_ with its first `used` bits (1..7) already consumed.
+    void LoadPartialByte(int32_t used) {
+        acc_ = uint64_t{static_cast<uint8_t>(*next_++ << used)} << 56;
+        avail_ = 8 - used;
+    }
+
+    const uint8_t* next_;  // first byte not yet loaded
+    uint64_t acc_ = 0;     // loaded, unread bits, left-aligned (bit 63 is the next bit)
+    int32_t avail_ = 0;    // number of those bits, 0..39
+};
+
+}  // namespace zel
+
+#endif  // ZELAC_VLC_BIT_READER_H
