@@ -10,21 +10,31 @@
 
 namespace zel {
 
-int16_t Pow34Fixed(int32_t x, int32_t inScaleFactor, int32_t scaleFactor) {
+namespace {
+
+struct Pow34View {
+    const Pow34Mantissa* mantissa = Pow34MantissaTable();
+    const int16_t* fraction = Pow34FractionTable();
+    const uint16_t* exponent = Pow34ExponentTable();
+};
+
+// (abs(x) * 2^inScaleFactor)^(3/4) * 2^-scaleFactor through the tables, rounded half to even,
+// at most 32767. A right shift above 31 counts as 31; one below 15 gives 32767.
+inline int16_t Pow34Fixed(int32_t x, int32_t inScaleFactor, int32_t scaleFactor, const Pow34View& t) {
     if (x == 0) return 0;
-    const uint32_t a = x < 0 ? static_cast<uint32_t>(-int64_t{x}) : static_cast<uint32_t>(x);
+    const uint32_t a = static_cast<uint32_t>(x < 0 ? -x : x);
     const int n = 31 - __builtin_clz(a);
     const uint32_t normalised = a << (15 - n);  // 32768..65535
     const int e = 14 - n;
-    const Pow34Mantissa pq = Pow34MantissaTable()[(normalised >> 8) - kPow34MantissaFirst];
+    const Pow34Mantissa pq = t.mantissa[(normalised >> 8) - kPow34MantissaFirst];
     const uint32_t f = (normalised & 255) >> 1;
     const uint32_t i = (uint32_t{pq.q} * f + 8192) >> 14;
-    const uint32_t g = (uint32_t{pq.p} * static_cast<uint32_t>(Pow34FractionTable()[i]) + 16384) >> 15;
+    const uint32_t g = (uint32_t{pq.p} * static_cast<uint32_t>(t.fraction[i]) + 16384) >> 15;
 
     const int64_t k = int64_t{inScaleFactor} - e + 7;
     const int j = static_cast<int>(static_cast<uint64_t>(k) & 3);
     const int64_t q = FloorShift(k, 2);
-    const uint64_t v = uint64_t{g} * Pow34ExponentTable()[j];
+    const uint64_t v = uint64_t{g} * t.exponent[j];
     int64_t s = int64_t{scaleFactor} - 3 * q - j + 25;
     if (s < 15) return 32767;
     if (s > 31) s = 31;
@@ -33,32 +43,39 @@ int16_t Pow34Fixed(int32_t x, int32_t inScaleFactor, int32_t scaleFactor) {
     return static_cast<int16_t>(rounded > 32767 ? 32767 : rounded);
 }
 
-int32_t Pow43Q12(int16_t x) {
+// About 4096 * abs(x)^(4/3): the table below 8192, the polynomial above; magnitudes beyond the
+// polynomial's range read its last value instead of running past it.
+inline int32_t Pow43Q12(int16_t x, const int32_t* table) {
     int32_t a = x < 0 ? -int32_t{x} : x;
     if (a > kPow43PolyLast) a = kPow43PolyLast;
-    return a < kPow43Q12Size ? Pow43TableQ12()[a] : Pow43Poly(a);
+    return a < kPow43Q12Size ? table[a] : Pow43Poly(a);
 }
 
-int32_t Pow43ScaledMagnitude(int32_t g, int32_t m, int64_t shift) {
+// floor(g * m / 2^shift) for a Q12 power g and a Q30 band factor m, saturated to 2^31 - 1 (a
+// shift above 63 gives 0; a negative one multiplies, and g * m is at least 2^42 when nonzero).
+inline int32_t Pow43ScaledMagnitude(int32_t g, int32_t m, int64_t shift) {
     constexpr uint64_t kMax = 0x7FFFFFFF;
     const uint64_t product = static_cast<uint64_t>(g) * static_cast<uint32_t>(m);
     uint64_t magnitude;
     if (shift > 63) {
         magnitude = 0;
     } else if (shift < 0) {
-        magnitude = product == 0 ? 0 : kMax;  // g * m is at least 2^42 when nonzero
+        magnitude = product == 0 ? 0 : kMax;
     } else {
         magnitude = product >> shift;
     }
     return static_cast<int32_t>(magnitude > kMax ? kMax : magnitude);
 }
 
+}  // namespace
+
 ZelStatus zelsPow34_16s_Sfs(const int16_t* pSrc, int32_t inScaleFactor, int16_t* pDst,
                             int32_t scaleFactor, int32_t len) {
     if (len < 1) return StatusBadSize;
     if (!pSrc || !pDst) return StatusNullPointer;
+    const Pow34View tables;
     for (int32_t i = 0; i < len; ++i) {
-        StoreElem(pDst, i, Pow34Fixed(LoadElem(pSrc, i), inScaleFactor, scaleFactor));
+        StoreElem(pDst, i, Pow34Fixed(LoadElem(pSrc, i), inScaleFactor, scaleFactor, tables));
     }
     return StatusOk;
 }
@@ -102,6 +119,7 @@ ZelStatus zelsPow43Scale_16s32s_Sf(const int16_t* pSrc, int32_t* pDst, const int
                                    int32_t groupLen, int32_t gain) {
     if (!pSrc || !pDst || !pScaleFactor || !pBandOffset) return StatusNullPointer;
     if (nBands < 0 || groupLen < 0) return StatusBadSize;
+    const int32_t* q12 = Pow43TableQ12();
     for (int32_t b = 0; b < nBands; ++b) {
         const int64_t first = int64_t{LoadElem(pBandOffset, b)} * groupLen;
         const int64_t end = int64_t{LoadElem(pBandOffset, b + 1)} * groupLen;
@@ -114,7 +132,7 @@ ZelStatus zelsPow43Scale_16s32s_Sf(const int16_t* pSrc, int32_t* pDst, const int
         const int32_t m = Pow43ScaleQ30()[static_cast<uint32_t>(p) & 3];
         for (int64_t i = first; i < end; ++i) {
             const int16_t x = LoadElem(pSrc, i);
-            const int32_t magnitude = Pow43ScaledMagnitude(Pow43Q12(x), m, shift);
+            const int32_t magnitude = Pow43ScaledMagnitude(Pow43Q12(x, q12), m, shift);
             StoreElem(pDst, i, x < 0 ? -magnitude : magnitude);
         }
     }
