@@ -14,7 +14,7 @@ constexpr int64_t kFillLargeBytes = 524288;      // ZeroBytes/FillBytes: stream 
 constexpr int32_t kFill32LargeElements = 262144;  // Fill32: stream only above this
 
 // Fills the r (0..15) bytes at p with the byte pattern: two overlapping stores for 4..15 bytes.
-void FillTail(u8* p, int64_t r, uint64_t pattern) {
+inline void FillTail(u8* p, int64_t r, uint64_t pattern) {
     if (r >= 8) {
         if (r > 8) StoreAt<uint64_t>(p, pattern);
         StoreAt<uint64_t>(p + r - 8, pattern);
@@ -27,9 +27,32 @@ void FillTail(u8* p, int64_t r, uint64_t pattern) {
 }
 
 // Up to three aligned 16-byte stores, then the tail: the last 1..63 bytes at an aligned p.
-void FillShort(u8* p, int64_t left, __m128i pattern) {
+inline void FillShort(u8* p, int64_t left, __m128i pattern) {
     for (; left >= 16; left -= 16, p += 16) bytes::StoreA(p, pattern);
     FillTail(p, left, uint64_t(_mm_cvtsi128_si64(pattern)));
+}
+
+inline void FillBlocks64(u8*& p, int64_t& left, __m128i pattern) {
+    for (; left >= 64; left -= 64, p += 64) {
+        bytes::StoreA(p, pattern);
+        bytes::StoreA(p + 16, pattern);
+        bytes::StoreA(p + 32, pattern);
+        bytes::StoreA(p + 48, pattern);
+    }
+}
+
+// More than kFillLargeBytes at an aligned p: streaming stores when the block would flush the
+// largest cache. Kept out of line so the common path needs no cpuid call.
+__attribute__((noinline)) void FillLarge(u8* p, int64_t left, __m128i pattern, CpuidQuery cpuid) {
+    const int64_t cache = DetectCacheSize(cpuid);
+    if (cache > 0 && left >= cache) {
+        for (; left >= 16; left -= 16, p += 16) bytes::Stream(p, pattern);
+        _mm_sfence();
+        FillTail(p, left, uint64_t(_mm_cvtsi128_si64(pattern)));
+        return;
+    }
+    FillBlocks64(p, left, pattern);
+    FillShort(p, left, pattern);
 }
 
 void* FillPattern(u8 byte, void* dst, int32_t nBytes, CpuidQuery cpuid) {
@@ -50,23 +73,11 @@ void* FillPattern(u8 byte, void* dst, int32_t nBytes, CpuidQuery cpuid) {
         if (left == 0) return dst;
     }
     const __m128i pattern = _mm_set1_epi8(char(byte));
-    if (left >= 64) {
-        if (left > kFillLargeBytes) {
-            const int64_t cache = DetectCacheSize(cpuid);
-            if (cache > 0 && left >= cache) {
-                for (; left >= 16; left -= 16, p += 16) bytes::Stream(p, pattern);
-                _mm_sfence();
-                FillTail(p, left, pattern8);
-                return dst;
-            }
-        }
-        for (; left >= 64; left -= 64, p += 64) {
-            bytes::StoreA(p, pattern);
-            bytes::StoreA(p + 16, pattern);
-            bytes::StoreA(p + 32, pattern);
-            bytes::StoreA(p + 48, pattern);
-        }
+    if (left > kFillLargeBytes) {
+        FillLarge(p, left, pattern, cpuid);
+        return dst;
     }
+    FillBlocks64(p, left, pattern);
     FillShort(p, left, pattern);
     return dst;
 }
@@ -83,12 +94,7 @@ void Fill32Tail(u8* p, int64_t left, uint64_t pattern) {
 
 // Aligned 64-byte blocks, 16-byte stores, then the tail, from an aligned p.
 void Fill32Blocks(u8* p, int64_t left, __m128i pattern) {
-    for (; left >= 64; left -= 64, p += 64) {
-        bytes::StoreA(p, pattern);
-        bytes::StoreA(p + 16, pattern);
-        bytes::StoreA(p + 32, pattern);
-        bytes::StoreA(p + 48, pattern);
-    }
+    FillBlocks64(p, left, pattern);
     for (; left >= 16; left -= 16, p += 16) bytes::StoreA(p, pattern);
     Fill32Tail(p, left, uint64_t(_mm_cvtsi128_si64(pattern)));
 }
