@@ -2,7 +2,6 @@
 
 #include "vector/memory_kernels.h"
 #include "vector/memory_ops.h"
-#include "vector/unaligned.h"
 
 namespace zel {
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -54,6 +55,7 @@ class FencedPages {
 public:
     explicit FencedPages(size_t pages = 1) : page_(size_t(sysconf(_SC_PAGESIZE))), bytes_(pages * page_) {
         void* p = mmap(nullptr, bytes_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) std::abort();
         base_ = static_cast<uint8_t*>(p);
         mprotect(base_, page_, PROT_NONE);
         mprotect(base_ + page_ + bytes_, page_, PROT_NONE);
