@@ -18,9 +18,7 @@ inline int32_t WrapSub32(int32_t a, int32_t b) {
 }
 inline int32_t WrapNeg32(int32_t a) { return WrapSub32(0, a); }
 // a * 2^n reduced to 32 bits (0 <= n < 32).
-inline int32_t WrapShl32(int32_t a, int n) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
-}
+inline int32_t WrapShl32(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
 
 // floor(v / 2^n) for 0 <= n < 64: an arithmetic shift.
 inline int64_t FloorShift64(int64_t v, int n) { return v >> n; }

@@ -23,9 +23,7 @@ inline void Exchange(int32_t* x, int32_t e, int32_t f) {
 }
 
 // t times sqrt(1/2), rounded down: floor(0x5A82799A * wrap(2t) / 2^32).
-inline int32_t MulSqrtHalf(int32_t t) {
-    return HighOfProductSum(0x5A82799A, WrapShl32(t, 1), 0, 0);
-}
+inline int32_t MulSqrtHalf(int32_t t) { return HighOfProductSum(0x5A82799A, WrapShl32(t, 1), 0, 0); }
 
 // The four table entries of twiddle index k (1 <= k < N/8); each serves butterflies j and Q - j.
 struct Twiddle {

@@ -1,13 +1,14 @@
 // FixedComplexFft against FFTW in double precision, exact cases, and its table formats.
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "tests/common/reference_dft.h"
 #include "transform/fixed_fft.h"
 #include "transform/fixed_fft_tables.h"
 
@@ -29,18 +30,13 @@ Tables MakeTables(int32_t order, FixedTwiddleRounding rounding) {
     return t;
 }
 
-std::vector<std::complex<double>> ReferenceDft(const std::vector<int32_t>& x) {
-    const int n = static_cast<int>(x.size() / 2);
-    std::vector<std::complex<double>> in(n), out(n);
-    for (int i = 0; i < n; ++i) in[i] = {double(x[2 * i]), double(x[2 * i + 1])};
-    fftw_plan p = fftw_plan_dft_1d(n, reinterpret_cast<fftw_complex*>(in.data()),
-                                   reinterpret_cast<fftw_complex*>(out.data()), FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_execute(p);
-    fftw_destroy_plan(p);
-    return out;
+zeltest::ComplexVector ReferenceDft(const std::vector<int32_t>& x) {
+    zeltest::ComplexVector in(x.size() / 2);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = {double(x[2 * i]), double(x[2 * i + 1])};
+    return zeltest::ReferenceDft(in, -1);
 }
 
-double MaxError(const std::vector<int32_t>& y, const std::vector<std::complex<double>>& ref) {
+double MaxError(const std::vector<int32_t>& y, const zeltest::ComplexVector& ref) {
     double worst = 0;
     for (size_t k = 0; k < ref.size(); ++k) {
         worst = std::max(worst, std::abs(y[2 * k] - ref[k].real()));
@@ -61,7 +57,8 @@ TEST(FixedFftTables, MatchTheDocumentedExamples) {
     EXPECT_EQ(MakeTables(5, FixedTwiddleRounding::TruncateTowardZero).bitRev,
               (std::vector<uint8_t>{2, 8, 6, 12, 0, 4, 10, 14, 0}));
     for (int32_t order : {1, 2}) {
-        EXPECT_EQ(MakeTables(order, FixedTwiddleRounding::TruncateTowardZero).bitRev, (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(MakeTables(order, FixedTwiddleRounding::TruncateTowardZero).bitRev,
+                  (std::vector<uint8_t>{0, 0}));
     }
     const std::vector<uint8_t> t9 = MakeTables(9, FixedTwiddleRounding::TruncateTowardZero).bitRev;
     ASSERT_EQ(t9.size(), 129u);  // 56 pairs, 0, 15 self-reversed indices, 0
@@ -83,7 +80,8 @@ TEST(FixedComplexFft, MatchesDoubleDftWithinTheRoundingBias) {
                 std::vector<int32_t> x(2 * n);
                 for (int32_t& v : x) v = value(rng);
                 const auto ref = ReferenceDft(x);
-                zel::FixedComplexFft(x.data(), order, order >= 4 ? t.twiddles.data() : nullptr, t.bitRev.data());
+                zel::FixedComplexFft(x.data(), order, order >= 4 ? t.twiddles.data() : nullptr,
+                                     t.bitRev.data());
                 const double tolerance = n <= 4 ? 0.0 : 2.0 + n / 5.0;
                 EXPECT_LE(MaxError(x, ref), tolerance) << "N = " << n;
             }
