@@ -31,7 +31,8 @@ TEST(BitReader, RandomOperationsMatchTheBits) {
             int64_t pos = start;
             while (pos < total) {
                 const int64_t left = total - pos;
-                const int n = std::uniform_int_distribution<int>(0, static_cast<int>(std::min<int64_t>(left, 32)))(rng);
+                const int n = std::uniform_int_distribution<int>(
+                    0, static_cast<int>(std::min<int64_t>(left, 32)))(rng);
                 switch (rng() % 4) {
                     case 0:
                         ASSERT_EQ(br.Peek(n), BitsAt(bytes, pos, n)) << "peek at " << pos;

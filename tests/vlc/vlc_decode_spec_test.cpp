@@ -1,4 +1,6 @@
 // Decode specification builders: reported sizes, table layout, refusals, allocation and release.
+#include "vlc/vlc_decode_spec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
 #include "tests/vlc/vlc_decode_test_codes.h"
-#include "vlc/vlc_decode_spec.h"
 #include "zelac.h"
 
 namespace {
@@ -22,9 +23,9 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, SpecVariant, ZELTEST_BOTH_VARIANTS);
 
 int32_t PlainSize(const std::vector<VLCCodeEntry>& t, const std::vector<int32_t>& levels) {
     int32_t size = -1;
-    const ZelStatus s = zelsVLCDecodeGetSize_32s(t.data(), static_cast<int32_t>(t.size()),
-                                                 levels.data(),
-                                                 static_cast<int32_t>(levels.size()), &size);
+    const ZelStatus s =
+        zelsVLCDecodeGetSize_32s(t.data(), static_cast<int32_t>(t.size()), levels.data(),
+                                 static_cast<int32_t>(levels.size()), &size);
     return s == StatusOk ? size : s;
 }
 
@@ -98,8 +99,7 @@ TEST_P(SpecVariant, ReportedSizes) {
         int32_t size = -1;
         const ZelStatus s = zelsVLCDecodeGetSize_32s(
             c.table.empty() ? &dummy : c.table.data(), static_cast<int32_t>(c.table.size()),
-            levels.data(),
-            static_cast<int32_t>(c.levels.size()), &size);
+            levels.data(), static_cast<int32_t>(c.levels.size()), &size);
         EXPECT_EQ(s == StatusOk ? size : s, c.expected) << c.what;
     }
 }
@@ -156,8 +156,9 @@ TEST_P(SpecVariant, InitAtUnalignedBufferAndFree) {
     for (size_t shift : {1, 13, 63}) {
         uint8_t* base = zel::AlignUp64(mem.data()) + shift;
         auto* spec = reinterpret_cast<VLCDecodeSpec*>(base);
-        ASSERT_EQ(zelsVLCDecodeInit_32s(kExample.data(), 3, std::vector<int32_t>{2}.data(), 1, spec),
-                  StatusOk);
+        ASSERT_EQ(
+            zelsVLCDecodeInit_32s(kExample.data(), 3, std::vector<int32_t>{2}.data(), 1, spec),
+            StatusOk);
         EXPECT_EQ(reinterpret_cast<uint8_t*>(zel::VLCRecordAt(spec)), base - shift + 64);
         uint8_t stream[8] = {0xB0};  // 10 11 0000: the code 10 is the value 1
         uint8_t* p = stream;
@@ -182,8 +183,7 @@ TEST_P(SpecVariant, InitAllocStoresTheBlock) {
     {
         zeltest::FailAllocation fail(1);
         spec = nullptr;
-        EXPECT_EQ(zelsVLCDecodeInitAlloc_32s(kExample.data(), 3, levels, 1, &spec),
-                  StatusNoMemory);
+        EXPECT_EQ(zelsVLCDecodeInitAlloc_32s(kExample.data(), 3, levels, 1, &spec), StatusNoMemory);
         EXPECT_EQ(spec, nullptr);
         VLCDecodeUTupleSpec* tuple = nullptr;
         zeltest::FailAllocation failAgain(1);
@@ -235,11 +235,15 @@ int64_t DefinitionSize(const std::vector<VLCCodeEntry>& t, const std::vector<int
         }
         entries += ((int64_t{1} << used[l + 1]) + 1) * static_cast<int64_t>(prefixes.size());
     }
-    auto bits = [](int64_t v) { int n = 0; while ((v >> n) != 0) ++n; return n; };
+    auto bits = [](int64_t v) {
+        int n = 0;
+        while ((v >> n) != 0) ++n;
+        return n;
+    };
     const int lenBits = bits(largest);
-    const int need = std::max<int>(leafExtra >= 0 ? static_cast<int>(leafExtra) + lenBits + 1
-                                                  : bits(maxAbs) + lenBits + 2,
-                                   bits(entries + 1) + 1);
+    const int need = std::max<int>(
+        leafExtra >= 0 ? static_cast<int>(leafExtra) + lenBits + 1 : bits(maxAbs) + lenBits + 2,
+        bits(entries + 1) + 1);
     return entries * (need <= 8 ? 1 : need <= 16 ? 2 : 4) + extra;
 }
 

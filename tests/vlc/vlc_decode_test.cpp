@@ -88,8 +88,10 @@ TEST_P(DecodeVariant, CheckOrder) {
     const struct {
         DecodeCall call;
         const void* spec;
-    } decoders[] = {{CallOne, plain.get()}, {CallBlock, plain.get()},
-                    {CallTupleOne, tuple.get()}, {CallTupleBlock, tuple.get()}};
+    } decoders[] = {{CallOne, plain.get()},
+                    {CallBlock, plain.get()},
+                    {CallTupleOne, tuple.get()},
+                    {CallTupleBlock, tuple.get()}};
     for (const auto& d : decoders) {
         uint8_t stream[8] = {};
         uint8_t* p = stream;
@@ -115,7 +117,8 @@ TEST_P(DecodeVariant, CheckOrder) {
 }
 
 TEST_P(DecodeVariant, BlockLengthsWithNothingOrPartToDecode) {
-    const std::vector<VLCCodeEntry> quads = {{0x00, 0b0, 1}, {0x11, 0b1, 1}};  // (0,0,0,0), (0,1,0,1)
+    const std::vector<VLCCodeEntry> quads = {{0x00, 0b0, 1},
+                                             {0x11, 0b1, 1}};  // (0,0,0,0), (0,1,0,1)
     auto plain = vlctest::BuildPlain(kExample, {2});
     auto tuple = vlctest::BuildTuple(quads, {1}, 4, 2);
     uint8_t stream[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
@@ -138,8 +141,8 @@ TEST_P(DecodeVariant, BlockLengthsWithNothingOrPartToDecode) {
 
 TEST_P(DecodeVariant, TupleSignBitsFollowTheCode) {
     // (0, 3, 0, 1) packed in 4-bit fields under code 110
-    const std::vector<VLCCodeEntry> quads = {{0x0301, 0b110, 3}, {0, 0b0, 1}, {0x1111, 0b10, 2},
-                                             {0x2222, 0b111, 3}};
+    const std::vector<VLCCodeEntry> quads = {
+        {0x0301, 0b110, 3}, {0, 0b0, 1}, {0x1111, 0b10, 2}, {0x2222, 0b111, 3}};
     auto tuple = vlctest::BuildTuple(quads, {2, 1}, 4, 4);
     uint8_t stream[4] = {0xD0, 0, 0, 0};  // 110 1 0 000
     for (int one = 0; one < 2; ++one) {
@@ -247,7 +250,7 @@ Decoded DecodePlain(uint8_t* p, int32_t off, int count, bool oneByOne, const VLC
 TEST_P(DecodeVariant, RandomPlainTablesAndStreams) {
     std::mt19937 rng(1234 + GetParam());
     for (const TableShape& shape : kPlainShapes) {
-        for (int trial = 0; trial < 6; ++trial) {
+        for (int trial = 0; trial < 8; ++trial) {  // trial % 8: every start bit offset
             SCOPED_TRACE(::testing::Message() << shape.what << ", trial " << trial);
             const auto codes = vlctest::CanonicalCodes(
                 vlctest::RandomLengths(rng, shape.symbols, shape.maxDepth, shape.reachMaxDepth));
@@ -257,8 +260,9 @@ TEST_P(DecodeVariant, RandomPlainTablesAndStreams) {
             }
             int maxLen = 0;
             for (const Code& c : codes) maxLen = std::max(maxLen, c.length);
-            const auto levels = shape.maxLevelBits ? vlctest::RandomLevels(rng, maxLen, shape.maxLevelBits)
-                                                   : std::vector<int32_t>{maxLen};
+            const auto levels = shape.maxLevelBits
+                                    ? vlctest::RandomLevels(rng, maxLen, shape.maxLevelBits)
+                                    : std::vector<int32_t>{maxLen};
             auto spec = vlctest::BuildPlain(vlctest::Entries(codes, values), levels);
             ASSERT_EQ(zel::VLCRecordAt(spec.get())->entryBits, shape.entryBits);
             const int lead = trial % 8;
@@ -276,7 +280,8 @@ TEST_P(DecodeVariant, RandomPlainTablesAndStreams) {
                 std::vector<uint8_t> buf(misalign + bytes.size() + 64);
                 std::copy(bytes.begin(), bytes.end(), buf.begin() + misalign);
                 for (bool one : {false, true}) {
-                    const Decoded d = DecodePlain(buf.data() + misalign, lead, 400, one, spec.get());
+                    const Decoded d =
+                        DecodePlain(buf.data() + misalign, lead, 400, one, spec.get());
                     ASSERT_EQ(d.status, StatusOk);
                     EXPECT_EQ(d.values, want);
                     EXPECT_EQ(d.endBit, endBit);
@@ -284,8 +289,8 @@ TEST_P(DecodeVariant, RandomPlainTablesAndStreams) {
             }
             for (auto edge : {GuardedBuffer::kStartAtGuard, GuardedBuffer::kEndAtGuard}) {
                 GuardedBuffer g(bytes, edge);
-                const Decoded d = DecodePlain(g.data(), lead, 400, edge == GuardedBuffer::kEndAtGuard,
-                                              spec.get());
+                const Decoded d = DecodePlain(g.data(), lead, 400,
+                                              edge == GuardedBuffer::kEndAtGuard, spec.get());
                 ASSERT_EQ(d.status, StatusOk);
                 EXPECT_EQ(d.values, want);
                 EXPECT_EQ(d.endBit, endBit);
@@ -328,18 +333,20 @@ TEST_P(DecodeVariant, RandomTupleTablesAndStreams) {
             const int n = static_cast<int>(tuples.size());
             int depth = 1;
             while ((1 << depth) < n) ++depth;
-            const auto codes = vlctest::CanonicalCodes(vlctest::RandomLengths(
-                rng, n, std::min(depth + 6, 32 - shape.tupleSize), false));
+            const auto codes = vlctest::CanonicalCodes(
+                vlctest::RandomLengths(rng, n, std::min(depth + 6, 32 - shape.tupleSize), false));
             std::vector<int32_t> packed;
             for (const auto& tu : tuples) {
                 int32_t v = 0;
                 for (int e : tu) v = (v << shape.elementBits) | e;
-                packed.push_back(v | (0x5A << (shape.tupleSize * shape.elementBits)));  // junk above
+                packed.push_back(v |
+                                 (0x5A << (shape.tupleSize * shape.elementBits)));  // junk above
             }
             int maxLen = 0;
             for (const Code& c : codes) maxLen = std::max(maxLen, c.length);
-            const auto levels = shape.maxLevelBits ? vlctest::RandomLevels(rng, maxLen, shape.maxLevelBits)
-                                                   : std::vector<int32_t>{maxLen};
+            const auto levels = shape.maxLevelBits
+                                    ? vlctest::RandomLevels(rng, maxLen, shape.maxLevelBits)
+                                    : std::vector<int32_t>{maxLen};
             auto spec = vlctest::BuildTuple(vlctest::Entries(codes, packed), levels,
                                             shape.tupleSize, shape.elementBits);
             ASSERT_EQ(zel::VLCRecordAt(spec.get())->entryBits, shape.entryBits);
@@ -362,18 +369,18 @@ TEST_P(DecodeVariant, RandomTupleTablesAndStreams) {
                 uint8_t* p = g.data();
                 int32_t off = lead;
                 std::vector<int16_t> got(want.size() + 1, 0);
-                ASSERT_EQ(zelsVLCDecodeUTupleBlock_1u16s(&p, &off, got.data(),
-                                                         static_cast<int32_t>(want.size()) + 1,
-                                                         spec.get()),
-                          StatusOk);
+                ASSERT_EQ(
+                    zelsVLCDecodeUTupleBlock_1u16s(
+                        &p, &off, got.data(), static_cast<int32_t>(want.size()) + 1, spec.get()),
+                    StatusOk);
                 got.pop_back();
                 EXPECT_EQ(got, want);
                 EXPECT_EQ(BitPos(g.data(), p, off), endBit);
                 p = g.data();
                 off = lead;
                 for (int i = 0; i < count; ++i) {
-                    ASSERT_EQ(zelsVLCDecodeUTupleOne_1u16s(&p, &off, got.data() + i * shape.tupleSize,
-                                                           spec.get()),
+                    ASSERT_EQ(zelsVLCDecodeUTupleOne_1u16s(
+                                  &p, &off, got.data() + i * shape.tupleSize, spec.get()),
                               StatusOk);
                 }
                 EXPECT_EQ(got, want);

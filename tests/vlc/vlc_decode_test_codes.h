@@ -61,7 +61,8 @@ inline std::vector<Code> CanonicalCodes(const std::vector<int>& lengths) {
     return codes;
 }
 
-// Random sub-table bit counts (1..maxLevel each) whose sum reaches maxLen; the last one may pass it.
+// Random sub-table bit counts (1..maxLevel each) whose sum reaches maxLen; the last one may pass
+// it.
 inline std::vector<int32_t> RandomLevels(std::mt19937& rng, int maxLen, int maxLevel) {
     std::vector<int32_t> levels;
     int sum = 0;
@@ -84,7 +85,8 @@ inline std::vector<VLCCodeEntry> Entries(const std::vector<Code>& codes,
 using PlainSpec = std::unique_ptr<VLCDecodeSpec, void (*)(VLCDecodeSpec*)>;
 using TupleSpec = std::unique_ptr<VLCDecodeUTupleSpec, void (*)(VLCDecodeUTupleSpec*)>;
 
-inline PlainSpec BuildPlain(const std::vector<VLCCodeEntry>& t, const std::vector<int32_t>& levels) {
+inline PlainSpec BuildPlain(const std::vector<VLCCodeEntry>& t,
+                            const std::vector<int32_t>& levels) {
     VLCDecodeSpec* s = nullptr;
     EXPECT_EQ(zelsVLCDecodeInitAlloc_32s(t.data(), static_cast<int32_t>(t.size()), levels.data(),
                                          static_cast<int32_t>(levels.size()), &s),

@@ -25,7 +25,8 @@ struct EscVariant : ::testing::TestWithParam<uint32_t> {
 };
 INSTANTIATE_TEST_SUITE_P(BothVariants, EscVariant, ZELTEST_BOTH_VARIANTS);
 
-// A code over the unsigned pairs (x, y), 0 <= x, y <= maxMag: code k is pair (k / (maxMag+1), k % ...).
+// A code over the unsigned pairs (x, y), 0 <= x, y <= maxMag: code k is pair (k / (maxMag+1), k %
+// ...).
 struct PairCode {
     int maxMag;
     std::vector<Code> codes;
@@ -68,7 +69,8 @@ std::vector<VLCCodeEntry> SignedTable(const PairCode& pc) {
                     if (x != 0) bits |= static_cast<uint32_t>(sx) << (y != 0);
                     if (y != 0) bits |= static_cast<uint32_t>(sy);
                     const int vx = sx ? -x : x, vy = sy ? -y : y;
-                    t.push_back({vx * 256 + vy + 128, static_cast<int32_t>(bits), c.length + signs});
+                    t.push_back(
+                        {vx * 256 + vy + 128, static_cast<int32_t>(bits), c.length + signs});
                 }
             }
         }
@@ -90,7 +92,8 @@ struct EscStream {
     void Sign(int v) {
         if (v != 0) w.PutBit(v < 0);
     }
-    // ISO/IEC 13818-7 escape: N-4 ones, a zero, then the magnitude's low N bits, N = its bit length.
+    // ISO/IEC 13818-7 escape: N-4 ones, a zero, then the magnitude's low N bits, N = its bit
+    // length.
     void AacEscape(int magnitude) {
         escapeStarts.push_back(w.BitCount());
         int n = 4;
@@ -127,7 +130,8 @@ void PutMp3Pair(EscStream& s, const PairCode& pc, int linbits, int x, int y) {
     const int mx = std::min(std::abs(x), 15), my = std::min(std::abs(y), 15);
     s.Code(pc.Of(mx, my));
     for (int v : {x, y}) {
-        if (std::abs(v) >= 15 && linbits > 0) s.w.Put(static_cast<uint32_t>(std::abs(v) - 15), linbits);
+        if (std::abs(v) >= 15 && linbits > 0)
+            s.w.Put(static_cast<uint32_t>(std::abs(v) - 15), linbits);
         s.Sign(v);
     }
     s.values.push_back(static_cast<int16_t>(x));
@@ -136,7 +140,8 @@ void PutMp3Pair(EscStream& s, const PairCode& pc, int linbits, int x, int y) {
 
 int RandomValue(std::mt19937& rng, int maxPlain, int maxEscaped, int escapeAt) {
     int m = std::uniform_int_distribution<int>(0, maxPlain)(rng);
-    if (m >= escapeAt && escapeAt > 0) m = std::uniform_int_distribution<int>(escapeAt, maxEscaped)(rng);
+    if (m >= escapeAt && escapeAt > 0)
+        m = std::uniform_int_distribution<int>(escapeAt, maxEscaped)(rng);
     return (rng() & 1) ? -m : m;
 }
 
@@ -195,9 +200,10 @@ TEST_P(EscVariant, AacPairCodebooksRoundTrip) {
             const auto uTable = UnsignedTable(pc, b.elementBits);
             const auto sTable = SignedTable(pc);
             const int maxLevel = 1 + trial * 3;
-            auto uSpec = vlctest::BuildTuple(uTable, vlctest::RandomLevels(rng, MaxLen(uTable), maxLevel),
-                                             2, b.elementBits);
-            auto sSpec = vlctest::BuildPlain(sTable, vlctest::RandomLevels(rng, MaxLen(sTable), maxLevel));
+            auto uSpec = vlctest::BuildTuple(
+                uTable, vlctest::RandomLevels(rng, MaxLen(uTable), maxLevel), 2, b.elementBits);
+            auto sSpec =
+                vlctest::BuildPlain(sTable, vlctest::RandomLevels(rng, MaxLen(sTable), maxLevel));
             widths.insert(zel::VLCRecordAt(uSpec.get())->entryBits);
             widths.insert(zel::VLCRecordAt(sSpec.get())->entryBits);
             const int lead = (trial * 5 + b.codebook) % 8;
@@ -224,8 +230,8 @@ TEST_P(EscVariant, AacSignedPairAndQuadCodebooks) {
     const auto codes = vlctest::CanonicalCodes(vlctest::RandomLengths(rng, 81, 13, false));
     std::vector<VLCCodeEntry> t;
     for (size_t k = 0; k < pairs.size(); ++k) {
-        t.push_back({pairs[k].first * 256 + pairs[k].second + 128, static_cast<int32_t>(codes[k].bits),
-                     codes[k].length});
+        t.push_back({pairs[k].first * 256 + pairs[k].second + 128,
+                     static_cast<int32_t>(codes[k].bits), codes[k].length});
     }
     auto spec = vlctest::BuildPlain(t, {5, 4, 4});
     EscStream s(3);
@@ -243,8 +249,8 @@ TEST_P(EscVariant, AacSignedPairAndQuadCodebooks) {
     for (int k = 0; k < 81; ++k) {
         const int32_t c = static_cast<int32_t>(qcodes[k].bits);
         signedQuads.push_back({k, c, qcodes[k].length});
-        unsignedQuads.push_back({(k / 27) << 6 | (k / 9 % 3) << 4 | (k / 3 % 3) << 2 | k % 3, c,
-                                 qcodes[k].length});
+        unsignedQuads.push_back(
+            {(k / 27) << 6 | (k / 9 % 3) << 4 | (k / 3 % 3) << 2 | k % 3, c, qcodes[k].length});
     }
     auto quadIndex = vlctest::BuildPlain(signedQuads, {6, 6});
     auto quadTuple = vlctest::BuildTuple(unsignedQuads, {6, 6}, 4, 2);
@@ -285,12 +291,19 @@ TEST_P(EscVariant, Mp3TablesWithLinbitsRoundTrip) {
         const char* what;
         int maxMag, elementBits, linbits;
     } tables[] = {
-        {"2x2, 1-bit fields", 1, 1, 0},  {"4x4", 3, 2, 0},       {"16x16, no linbits", 15, 4, 0},
-        {"16x16, linbits 1", 15, 4, 1},  {"16x16, linbits 2", 15, 4, 2},
-        {"16x16, linbits 3", 15, 4, 3},  {"16x16, linbits 4", 15, 4, 4},
-        {"16x16, linbits 6", 15, 4, 6},  {"16x16, linbits 8", 15, 4, 8},
-        {"16x16, linbits 10", 15, 4, 10}, {"16x16, linbits 11", 15, 4, 11},
-        {"16x16, linbits 13", 15, 4, 13}, {"16x16, 8-bit fields, linbits 13", 15, 8, 13},
+        {"2x2, 1-bit fields", 1, 1, 0},
+        {"4x4", 3, 2, 0},
+        {"16x16, no linbits", 15, 4, 0},
+        {"16x16, linbits 1", 15, 4, 1},
+        {"16x16, linbits 2", 15, 4, 2},
+        {"16x16, linbits 3", 15, 4, 3},
+        {"16x16, linbits 4", 15, 4, 4},
+        {"16x16, linbits 6", 15, 4, 6},
+        {"16x16, linbits 8", 15, 4, 8},
+        {"16x16, linbits 10", 15, 4, 10},
+        {"16x16, linbits 11", 15, 4, 11},
+        {"16x16, linbits 13", 15, 4, 13},
+        {"16x16, 8-bit fields, linbits 13", 15, 8, 13},
     };
     std::set<int> widths;  // entry widths met
     for (const auto& tb : tables) {
@@ -300,10 +313,12 @@ TEST_P(EscVariant, Mp3TablesWithLinbitsRoundTrip) {
             const auto uTable = UnsignedTable(pc, tb.elementBits);
             const auto sTable = SignedTable(pc);
             const int maxLevel = trial == 0 ? 3 : 8;
-            const auto uLevels = tb.maxMag == 1 ? std::vector<int32_t>{MaxLen(uTable)}
-                                                : vlctest::RandomLevels(rng, MaxLen(uTable), maxLevel);
+            const auto uLevels = tb.maxMag == 1
+                                     ? std::vector<int32_t>{MaxLen(uTable)}
+                                     : vlctest::RandomLevels(rng, MaxLen(uTable), maxLevel);
             auto uSpec = vlctest::BuildTuple(uTable, uLevels, 2, tb.elementBits);
-            auto sSpec = vlctest::BuildPlain(sTable, vlctest::RandomLevels(rng, MaxLen(sTable), maxLevel));
+            auto sSpec =
+                vlctest::BuildPlain(sTable, vlctest::RandomLevels(rng, MaxLen(sTable), maxLevel));
             widths.insert(zel::VLCRecordAt(uSpec.get())->entryBits);
             widths.insert(zel::VLCRecordAt(sSpec.get())->entryBits);
             const int lead = (trial * 3 + tb.linbits) % 8;
@@ -353,7 +368,8 @@ TEST_P(EscVariant, AacEscapeValuesAndErrors) {
         int32_t off = 2;
         int16_t dst[6] = {7, 7, 7, 7, 7, 7};
         ASSERT_EQ(call(&p, &off, dst, 4, spec, 0), StatusOk);
-        EXPECT_EQ(std::vector<int16_t>(dst, dst + 4), (std::vector<int16_t>{-21, 0, 4096 + 0xABC, 0}));
+        EXPECT_EQ(std::vector<int16_t>(dst, dst + 4),
+                  (std::vector<int16_t>{-21, 0, 4096 + 0xABC, 0}));
         EXPECT_EQ(BitPos(bytes.data(), p, off), goodEnd);
         p = bytes.data();
         off = 2;
@@ -374,7 +390,8 @@ TEST_P(EscVariant, Mp3EscapedSignsComeAfterLinbits) {
     pc.codes[15 * 16] = {0b0011, 4};
     pc.codes[15] = {0b0010, 4};
     for (int k = 1; k < 256; ++k) {
-        if (k != 15 * 16 + 3 && k != 15 * 16 && k != 15) pc.codes[k] = {static_cast<uint32_t>(k), 29};
+        if (k != 15 * 16 + 3 && k != 15 * 16 && k != 15)
+            pc.codes[k] = {static_cast<uint32_t>(k), 29};
     }
     const auto sTable = SignedTable(pc);
     auto sSpec = vlctest::BuildPlain(sTable, {8, 8, 8, 8});
@@ -422,8 +439,10 @@ TEST_P(EscVariant, BlockLengthsAndCheckOrder) {
     const struct {
         EscCall call;
         const void* spec;
-    } calls[] = {{AacSigned, sSpec.get()}, {AacUnsigned, uSpec.get()},
-                 {Mp3Signed, sSpec.get()}, {Mp3Unsigned, uSpec.get()}};
+    } calls[] = {{AacSigned, sSpec.get()},
+                 {AacUnsigned, uSpec.get()},
+                 {Mp3Signed, sSpec.get()},
+                 {Mp3Unsigned, uSpec.get()}};
     for (const auto& c : calls) {
         uint8_t stream[16] = {};  // all zeros: (0, 0) pairs
         uint8_t* p = stream + 3;
