@@ -20,11 +20,12 @@ template <typename E>
 struct VLCTable {
     const E* t;
     int32_t lenBits;
+    int32_t rootBits;  // t[0], kept here: stores to the 16-bit outputs could alias the table
 
     // Finds the code at the front of the window x, whose width is `window` bits (at least maxLen,
     // at most 32). Gives the leaf and the code length, or false for bits that begin no code.
     bool Lookup(uint32_t x, int32_t window, uint32_t* pLeaf, int32_t* pUsed) const {
-        int32_t b = t[0];
+        int32_t b = rootBits;
         int32_t c = b;
         int32_t passed = 0;
         uint32_t e = t[1 + (x >> (window - c))];
@@ -57,11 +58,15 @@ ZelStatus WithVLCTable(const VLCDecodeRecord* r, F&& f) {
     const uint8_t* t = VLCTableOf(r);
     switch (r->entryBits) {
         case 8:
-            return f(VLCTable<uint8_t>{t, r->lenBits});
-        case 16:
-            return f(VLCTable<uint16_t>{reinterpret_cast<const uint16_t*>(t), r->lenBits});
-        default:
-            return f(VLCTable<uint32_t>{reinterpret_cast<const uint32_t*>(t), r->lenBits});
+            return f(VLCTable<uint8_t>{t, r->lenBits, t[0]});
+        case 16: {
+            const auto* t16 = reinterpret_cast<const uint16_t*>(t);
+            return f(VLCTable<uint16_t>{t16, r->lenBits, t16[0]});
+        }
+        default: {
+            const auto* t32 = reinterpret_cast<const uint32_t*>(t);
+            return f(VLCTable<uint32_t>{t32, r->lenBits, static_cast<int32_t>(t32[0])});
+        }
     }
 }
 
