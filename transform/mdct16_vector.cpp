@@ -93,6 +93,10 @@ void ConvertInt32ToInt16RoundKernel(const int32_t* src, int16_t* dst, int32_t n,
     const __m128i count = _mm_cvtsi32_si128(shift);
     const __m128i bias = _mm_set1_epi32(static_cast<int32_t>((uint32_t{1} << (shift - 1)) - 1));
     int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m128i lo = RoundHalfEven4(Load(src + j), count, bias);
+        Store(dst + j, _mm_packs_epi32(lo, RoundHalfEven4(Load(src + j + 4), count, bias)));
+    }
     for (; j + 4 <= n; j += 4) {
         const __m128i r = RoundHalfEven4(Load(src + j), count, bias);
         StoreLow(dst + j, _mm_packs_epi32(r, r));
