@@ -122,8 +122,7 @@ ZelStatus ComplexFftInit(ComplexFftSpec** ppSpec, int32_t order, int32_t flag, i
         BuildRadix4Twiddles(order, sineTable, sineOrder, twiddles);
         spec->workBytes = static_cast<int32_t>(((int64_t{8} << order) + 63) & ~int64_t{63});
     } else {
-        const ZelStatus st = LargeFftInitNotBuilt(spec, order, sineTable, sineOrder, behindHeader);
-        if (st != StatusOk) return st;
+        LargeFftInit(spec, order, sineTable, sineOrder, behindHeader);
     }
     *ppSpec = spec;
     return StatusOk;

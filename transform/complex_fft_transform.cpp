@@ -71,8 +71,9 @@ ZelStatus Interleaved(Direction dir, const float* src, float* dst, const Complex
         (forward ? ComplexFftForwardInPlace : ComplexFftInverseInPlace)(dst, n, spec->twiddleTable,
                                                                         work.floats(), 1);
     } else {
-        return (forward ? ComplexFftForwardLargeNotBuilt : ComplexFftInverseLargeNotBuilt)(
-            spec, src, dst, order, work.bytes());
+        (forward ? ComplexFftForwardLarge : ComplexFftInverseLarge)(spec, src, dst, order,
+                                                                    work.bytes());
+        return StatusOk;  // the large-order drivers apply the scale themselves
     }
     if (scaled) ScaleFloatVector(spec->scale, dst, 2 * n);
     return StatusOk;
@@ -136,8 +137,8 @@ ZelStatus SplitComplexFftForward(const float* pSrcRe, const float* pSrcIm, float
         BitReverseFloats(pSrcIm, pDstIm, n, bitRev);
         SplitComplexFftForwardInPlace(pDstRe, pDstIm, n, pSpec->twiddleTable, work.floats());
     } else {
-        return SplitComplexFftForwardLargeNotBuilt(pSpec, pSrcRe, pSrcIm, pDstRe, pDstIm, order,
-                                                   work.bytes());
+        SplitComplexFftForwardLarge(pSpec, pSrcRe, pSrcIm, pDstRe, pDstIm, order, work.bytes());
+        return StatusOk;  // scaled by the driver
     }
     if (scaled) {
         ScaleFloatVector(pSpec->scale, pDstRe, n);
