@@ -38,7 +38,8 @@ void InterleavedLevel(const FftSpecHeader* spec, float* data, int32_t order, int
     for (int64_t r = 0; r < sh.rows; ++r) {
         float* row = data + 2 * r * sh.cols;
         if (sh.rowOrder > kLargeFftLeafMaxOrder) {
-            InterleavedLevel<kInverse>(spec, row, sh.rowOrder, level + 1, work);
+            (kInverse ? ComplexFftInverseLargeLevel : ComplexFftForwardLargeLevel)(
+                spec, row, sh.rowOrder, level + 1, work);
             continue;
         }
         (kInverse ? ComplexFftInverseInPlace : ComplexFftForwardInPlace)(
@@ -66,7 +67,7 @@ void SplitLevel(const FftSpecHeader* spec, float* re, float* im, int32_t order, 
         float* rowRe = re + r * sh.cols;
         float* rowIm = im + r * sh.cols;
         if (sh.rowOrder > kLargeFftLeafMaxOrder) {
-            SplitLevel(spec, rowRe, rowIm, sh.rowOrder, level + 1, work);
+            SplitComplexFftForwardLargeLevel(spec, rowRe, rowIm, sh.rowOrder, level + 1, work);
             continue;
         }
         SplitComplexFftForwardInPlace(rowRe, rowIm, static_cast<int32_t>(sh.cols), spec->twiddleTable,
