@@ -5,22 +5,16 @@
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "transform/mdct_float.h"
+#include "transform/mdct_twiddle.h"
 #include "vector/memory_ops.h"
 
 namespace zel {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kForwardScale = 1.4142135623730951;
 
 bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
-
-int32_t InnerOrder(int32_t len) {
-    int32_t order = 0;
-    while ((int32_t{1} << order) < len / 4) ++order;
-    return order;
-}
 
 double DirectionScale(uint32_t tag, int32_t len) {
     return tag == kTagMdctForwardSpec32f ? kForwardScale : 1.0 / std::sqrt(len / 2.0);
@@ -28,9 +22,10 @@ double DirectionScale(uint32_t tag, int32_t len) {
 
 // Table values in the interleaved layout: entry 2k = g sin(theta_k), 2k + 1 = g cos(theta_k).
 void SineCosine(int32_t len, double g, int32_t k, float* sine, float* cosine) {
-    const double angle = (k + 0.125) * (kTwoPi / len);
-    *sine = static_cast<float>(g * std::sin(angle));
-    *cosine = static_cast<float>(g * std::cos(angle));
+    double s = 0, c = 0;
+    MdctTwiddleSinCos(k, len, &s, &c);
+    *sine = static_cast<float>(g * s);
+    *cosine = static_cast<float>(g * c);
 }
 
 ZelStatus GetBufSize(const MdctRecord32f* spec, uint32_t tag, int32_t* pSize) {
@@ -55,7 +50,7 @@ ZelStatus Init(uint32_t tag, Spec** ppSpec, int32_t len, uint8_t* pMemSpec, uint
 
     int32_t innerBuf = 0;
     if (pow2) {
-        const int32_t order = InnerOrder(len);
+        const int32_t order = MdctFftOrder(len);
         auto* innerMem = reinterpret_cast<uint8_t*>(table + len / 2);
         ZelStatus status = ComplexFftInit(&rec->fft, order, FftNormNone, 0, innerMem, pMemInit);
         if (status == StatusOk) status = ComplexFftGetBufSize(rec->fft, &innerBuf);
@@ -92,7 +87,7 @@ ZelStatus InitAlloc(uint32_t tag, Spec** ppSpec, int32_t len) {
 
     int32_t innerBuf = 0;
     if (IsPowerOfTwo(len)) {
-        const int32_t order = InnerOrder(len);
+        const int32_t order = MdctFftOrder(len);
         ZelStatus status = ComplexFftInitAlloc(&rec->fft, order, FftNormNone, 0);
         if (status == StatusOk) status = ComplexFftGetBufSize(rec->fft, &innerBuf);
         if (status != StatusOk) {
@@ -125,8 +120,7 @@ ZelStatus Free(MdctRecord32f* rec, uint32_t tag) {
 }  // namespace
 
 bool IsMdctLength32f(int32_t len) {
-    if (len == 12 || len == 36) return true;
-    return len >= 32 && len <= (int32_t{1} << 28) && IsPowerOfTwo(len);
+    return len == 12 || len == 36 || IsMdctPowerOfTwoLength(len);
 }
 
 void BuildMdctTable32f(float* table, int32_t len, double g) {
@@ -156,7 +150,7 @@ ZelStatus zelsMDCTInvGetSize_32f(int32_t len, int32_t* pSpecSize, int32_t* pInit
         return StatusOk;
     }
     int32_t spec = 0, init = 0, work = 0;
-    const ZelStatus status = ComplexFftGetSize(InnerOrder(len), FftNormNone, 0, &spec, &init, &work);
+    const ZelStatus status = ComplexFftGetSize(MdctFftOrder(len), FftNormNone, 0, &spec, &init, &work);
     if (status != StatusOk) return status;
     *pSpecSize = spec + 2 * len + 220;
     *pInitSize = init;
