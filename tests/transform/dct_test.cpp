@@ -142,6 +142,30 @@ TEST(DctInit, ChecksLengthPointersAndLimitsAndLeavesTag0OnLateFailures) {
     EXPECT_EQ(inv, nullptr);
 }
 
+// Up to L = 1024 the Bluestein build may go without its init buffer: the FFT of the chirp then
+// allocates its work for that call. The record equals one built with the buffer.
+TEST(DctInit, BluesteinBuildsWithoutInitBufferUpToL1024) {
+    for (int32_t len : {36, 37, 1000}) {
+        DctRecord withBuffer(len, true);
+        int32_t s = 0, i = 0, w = 0;
+        ASSERT_EQ(zel::DctGetSize(len, 0, &s, &i, &w), StatusOk);
+        ASSERT_GT(i, 0);
+        std::vector<uint8_t> mem(s, 0);
+        zel::DctForwardSpec* spec = nullptr;
+        const int64_t before = zelcoreTestAllocationCount();
+        ASSERT_EQ(zel::DctForwardInit(&spec, len, 0, mem.data(), nullptr), StatusOk) << len;
+        EXPECT_EQ(zelcoreTestAllocationCount(), before + 1);
+        const std::vector<float> x = RandomFloats(len, 2);
+        std::vector<float> a(len), b(len);
+        ASSERT_EQ(zel::DctForward(x.data(), a.data(), spec, nullptr), StatusOk);
+        ASSERT_EQ(withBuffer.Run(x.data(), b.data(), nullptr), StatusOk);
+        EXPECT_EQ(a, b) << len;
+        zeltest::FailAllocation fail(1);
+        EXPECT_EQ(zel::DctForwardInit(&spec, len, 0, mem.data(), nullptr), StatusNoMemory);
+        EXPECT_EQ(reinterpret_cast<zel::DctSpec*>(spec)->tag, 0);
+    }
+}
+
 TEST(DctInit, ChoosesThePathByLength) {
     struct Case {
         int32_t len;

@@ -1,0 +1,87 @@
+// The real FFT against fftwf r2c and the orthonormal DCT against fftwf REDFT10 / REDFT01, all
+// FFTW_MEASURE plans on the same aligned data. Counters: ours_ns, peer_ns (FFTW) and ratio, our
+// time over FFTW's (FFTW's r2r transforms are unnormalised; the scaling is not timed for it).
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bench/paired_timing.h"
+#include "transform/complex_fft.h"
+#include "transform/dct.h"
+#include "transform/real_fft.h"
+
+namespace {
+
+// fftwf_malloc'd floats with random content.
+struct FftwFloats {
+    explicit FftwFloats(int n) : p(static_cast<float*>(fftwf_malloc(sizeof(float) * (n + 2)))) {
+        std::mt19937 gen(static_cast<uint32_t>(n));
+        std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+        for (int i = 0; i < n + 2; ++i) p[i] = dist(gen);
+    }
+    ~FftwFloats() { fftwf_free(p); }
+    float* p;
+};
+
+int BatchFor(int n) { return std::max(1, (1 << 15) / n); }
+
+void RealFftForwardVsFftw(benchmark::State& state) {
+    const int32_t order = static_cast<int32_t>(state.range(0));
+    const int n = 1 << order;
+    int32_t s = 0, i = 0, w = 0;
+    zel::RealFftGetSize(order, zel::FftNormNone, 0, &s, &i, &w);
+    std::vector<uint8_t> specMem(s), initMem(i + 1), workMem(w + 1);
+    zel::RealFftSpec* spec = nullptr;
+    if (zel::RealFftInit(&spec, order, zel::FftNormNone, 0, specMem.data(), initMem.data()) !=
+        StatusOk) {
+        state.SkipWithError("RealFftInit failed");
+        return;
+    }
+    FftwFloats src(n), dst(n), fftwOut(n);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, src.p, reinterpret_cast<fftwf_complex*>(fftwOut.p),
+                                            FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    zelbench::TimeAgainstPeer(
+        state, BatchFor(n), [&] { zel::RealFftForward(src.p, dst.p, spec, workMem.data()); },
+        [&] { fftwf_execute(plan); });
+    benchmark::DoNotOptimize(dst.p);
+    fftwf_destroy_plan(plan);
+}
+
+template <bool kForward>
+void DctVsFftw(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    int32_t s = 0, i = 0, w = 0;
+    zel::DctGetSize(n, 0, &s, &i, &w);
+    std::vector<uint8_t> specMem(s), initMem(i + 1), workMem(w + 1);
+    zel::DctForwardSpec* fwd = nullptr;
+    zel::DctInverseSpec* inv = nullptr;
+    const ZelStatus st = kForward ? zel::DctForwardInit(&fwd, n, 0, specMem.data(), initMem.data())
+                                  : zel::DctInverseInit(&inv, n, 0, specMem.data(), initMem.data());
+    if (st != StatusOk) {
+        state.SkipWithError("DCT init failed");
+        return;
+    }
+    FftwFloats src(n), dst(n), fftwOut(n);
+    fftwf_plan plan = fftwf_plan_r2r_1d(n, src.p, fftwOut.p, kForward ? FFTW_REDFT10 : FFTW_REDFT01,
+                                        FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    uint8_t* work = workMem.data();
+    zelbench::TimeAgainstPeer(
+        state, BatchFor(n),
+        [&] {
+            if constexpr (kForward) zel::DctForward(src.p, dst.p, fwd, work);
+            else zel::DctInverse(src.p, dst.p, inv, work);
+        },
+        [&] { fftwf_execute(plan); });
+    benchmark::DoNotOptimize(dst.p);
+    fftwf_destroy_plan(plan);
+}
+
+BENCHMARK(RealFftForwardVsFftw)->Arg(8)->Arg(11)->UseManualTime();
+BENCHMARK_TEMPLATE(DctVsFftw, true)->Name("DctForwardVsFftwRedft10")->Arg(32)->Arg(64)->UseManualTime();
+BENCHMARK_TEMPLATE(DctVsFftw, false)->Name("DctInverseVsFftwRedft01")->Arg(32)->Arg(64)->UseManualTime();
+
+}  // namespace
