@@ -13,7 +13,6 @@
 #include "transform/fft_tables.h"
 #include "transform/real_fft.h"
 #include "transform/real_fft_kernels.h"
-#include "transform/real_fft_large.h"
 #include "vector/memory_ops.h"
 
 namespace zel {
@@ -60,10 +59,9 @@ bool IsFftFlag(int32_t flag) {
            flag == FftNormInverseByN;
 }
 
-// The half-length complex FFT's tables behind the header; returns where the split tables go,
-// or null with *status set when the large-order build fails.
+// The half-length complex FFT's tables behind the header; returns where the split tables go.
 uint8_t* BuildHalfLengthTables(RealFftSpec* spec, int32_t order, const float* sine,
-                               int32_t sineOrder, ZelStatus* status) {
+                               int32_t sineOrder) {
     uint8_t* behindHeader = reinterpret_cast<uint8_t*>(spec) + sizeof(FftSpecHeader);
     if (order <= kHalfSmallMaxOrder) return AlignUp64(behindHeader);
     const int32_t halfOrder = order - 1;
@@ -75,9 +73,7 @@ uint8_t* BuildHalfLengthTables(RealFftSpec* spec, int32_t order, const float* si
         spec->workBytes = static_cast<int32_t>(Floor64((int64_t{4} << order) + 63));
         return reinterpret_cast<uint8_t*>(BuildRadix4Twiddles(halfOrder, sine, sineOrder, twiddles));
     }
-    uint8_t* end = nullptr;
-    *status = RealFftInitHalfLengthLarge(spec, halfOrder, sine, sineOrder, behindHeader, &end);
-    return *status == StatusOk ? end : nullptr;
+    return LargeFftInit(spec, halfOrder, sine, sineOrder, behindHeader);
 }
 
 }  // namespace
@@ -128,10 +124,7 @@ ZelStatus RealFftInit(RealFftSpec** ppSpec, int32_t order, int32_t flag, int32_t
         sineOrder = order;
     }
 
-    ZelStatus status = StatusOk;
-    uint8_t* splitAt = BuildHalfLengthTables(spec, order, sine, sineOrder, &status);
-    if (splitAt == nullptr) return status;
-    float* forward = reinterpret_cast<float*>(splitAt);
+    float* forward = reinterpret_cast<float*>(BuildHalfLengthTables(spec, order, sine, sineOrder));
     float* inverse = BuildRealFftForwardSplitTable(order, sine, sineOrder, forward);
     BuildRealFftInverseSplitTable(order, sine, sineOrder, inverse);
     spec->forwardSplitTable = forward;

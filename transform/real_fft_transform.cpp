@@ -5,7 +5,7 @@
 #include "transform/fft_radix.h"
 #include "transform/real_fft.h"
 #include "transform/real_fft_kernels.h"
-#include "transform/real_fft_large.h"
+#include "transform/fft_large.h"
 #include "transform/real_fft_work_buffer.h"
 #include "vector/float_vector.h"
 
@@ -37,8 +37,9 @@ void RunHalfSmall(const RealFftKernelTable& table, const float* src, float* dst,
     else table.ComplexPlain(order - 1)(src, dst);
 }
 
-// Orders 7 to 29, forward: the half-length spectrum of src into dst, scaled by the flag.
-ZelStatus ForwardHalfLength(const RealFftSpec* spec, const float* src, float* dst, float* work) {
+// Orders 7 to 29, forward: the half-length spectrum of src into dst, scaled by the flag (the
+// large-order drivers scale by themselves).
+void ForwardHalfLength(const RealFftSpec* spec, const float* src, float* dst, float* work) {
     const int32_t order = spec->order;
     const int32_t half = int32_t{1} << (order - 1);
     if (order <= kHalfPermutedMaxOrder) {
@@ -48,15 +49,14 @@ ZelStatus ForwardHalfLength(const RealFftSpec* spec, const float* src, float* ds
         else BitReverseComplexCopy(src, dst, half, spec->bitReversalTable);
         ComplexFftForwardInPlace(dst, half, spec->twiddleTable, work, 1);
     } else {
-        return RealFftForwardHalfLengthLarge(spec, src, dst, order - 1,
-                                             reinterpret_cast<uint8_t*>(work));
+        ComplexFftForwardLarge(spec, src, dst, order - 1, reinterpret_cast<uint8_t*>(work));
+        return;
     }
     if (spec->forwardScaled == 1) ScaleFloatVector(spec->scale, dst, 2 * half);
-    return StatusOk;
 }
 
 // Orders 7 to 29, inverse: the half-length inverse in place on buf, scaled by the flag.
-ZelStatus InverseHalfLength(const RealFftSpec* spec, float* buf, float* work) {
+void InverseHalfLength(const RealFftSpec* spec, float* buf, float* work) {
     const int32_t order = spec->order;
     const int32_t half = int32_t{1} << (order - 1);
     if (order <= kHalfPermutedMaxOrder) {
@@ -65,11 +65,10 @@ ZelStatus InverseHalfLength(const RealFftSpec* spec, float* buf, float* work) {
         BitReverseComplexInPlace(buf, half, spec->bitReversalTable);
         ComplexFftInverseInPlace(buf, half, spec->twiddleTable, work, 1);
     } else {
-        return RealFftInverseHalfLengthLarge(spec, buf, order - 1,
-                                             reinterpret_cast<uint8_t*>(work));
+        ComplexFftInverseLarge(spec, buf, buf, order - 1, reinterpret_cast<uint8_t*>(work));
+        return;
     }
     if (spec->inverseScaled == 1) ScaleFloatVector(spec->scale, buf, 2 * half);
-    return StatusOk;
 }
 
 }  // namespace
@@ -89,8 +88,7 @@ ZelStatus RealFftForward(const float* pSrc, float* pDst, const RealFftSpec* pSpe
     } else {
         const CallWorkBuffer work(pSpec->workBytes, pBuffer);
         if (work.failed()) return StatusNoMemory;
-        const ZelStatus st = ForwardHalfLength(pSpec, pSrc, pDst, work.floats());
-        if (st != StatusOk) return st;
+        ForwardHalfLength(pSpec, pSrc, pDst, work.floats());
     }
     // Z_0 = (Re, Im) becomes X_0 = Re + Im and X_(N/2) = Re - Im.
     const float z0re = pDst[0];
@@ -124,7 +122,8 @@ ZelStatus RealFftInverse(const float* pSrc, float* pDst, const RealFftSpec* pSpe
         RunHalfSmall(RealFftInverseKernelTable, pDst, pDst, order, scaled, pSpec->scale);
         return StatusOk;
     }
-    return InverseHalfLength(pSpec, pDst, work.floats());
+    InverseHalfLength(pSpec, pDst, work.floats());
+    return StatusOk;
 }
 
 }  // namespace zel

@@ -126,7 +126,7 @@ TEST(RealFftInit, FillsTheHeaderFieldsForEveryFlag) {
 // The build stays within the reported bytes for the worst placements of both buffers.
 TEST(RealFftInit, WritesNothingOutsideTheReportedBytes) {
     constexpr uint8_t kFill = 0x5C;
-    for (int32_t order = 0; order <= 16; ++order) {
+    for (int32_t order = 0; order <= 20; ++order) {
         int32_t s = 0, i = 0, w = 0;
         ASSERT_EQ(zel::RealFftGetSize(order, zel::FftNormInverseByN, 0, &s, &i, &w), StatusOk);
         for (size_t offset : {size_t{1}, size_t{63}}) {
@@ -178,9 +178,6 @@ TEST_P(RealFftOrder, MatchesFftwUnderEveryFlag) {
     const std::vector<double> spectrum = rffttest::ReferencePackedSpectrum(xd);
     for (int32_t flag : ffttest::kAllFlags) {
         RealRecord r(order, flag);
-        if (order > 16 && r.status == zel::StatusNotImplemented) {
-            GTEST_SKIP() << "large-order complex FFT not built yet";
-        }
         ASSERT_EQ(r.status, StatusOk);
         std::vector<uint8_t> work(r.workSize + 1);
         std::vector<float> y(n);
@@ -207,7 +204,6 @@ TEST_P(RealFftOrder, PlacementDoesNotChangeTheBits) {
     const int32_t order = GetParam();
     const size_t n = size_t{1} << order;
     RealRecord r(order, zel::FftNormBySqrtN);
-    if (order > 16 && r.status == zel::StatusNotImplemented) GTEST_SKIP();
     ASSERT_EQ(r.status, StatusOk);
     const std::vector<float> x = RandomFloats(n, 7 + order);
     for (auto* fn : {zel::RealFftForward, zel::RealFftInverse}) {
@@ -236,7 +232,6 @@ TEST_P(RealFftOrder, AllocatesTheWorkBytesOnlyWithoutACallerBuffer) {
     const int32_t order = GetParam();
     const size_t n = size_t{1} << order;
     RealRecord r(order, zel::FftNormNone);
-    if (order > 16 && r.status == zel::StatusNotImplemented) GTEST_SKIP();
     ASSERT_EQ(r.status, StatusOk);
     const std::vector<float> x = RandomFloats(n, 3);
     std::vector<float> y(n, 9.0f);
