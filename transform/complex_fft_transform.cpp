@@ -45,12 +45,9 @@ private:
     bool failed_ = false;
 };
 
-enum class Direction { kForward, kInverse };
-
-ZelStatus Interleaved(Direction dir, const float* src, float* dst, const ComplexFftSpec* spec,
-                      uint8_t* buffer) {
+template <bool forward>
+ZelStatus Interleaved(const float* src, float* dst, const ComplexFftSpec* spec, uint8_t* buffer) {
     const int32_t order = spec->order;
-    const bool forward = dir == Direction::kForward;
     const bool scaled = (forward ? spec->forwardScaled : spec->inverseScaled) == 1;
     if (order <= kSmallFftMaxOrder) {
         const InterleavedFftKernelTable& table =
@@ -97,14 +94,14 @@ ZelStatus ComplexFftForward(const float* pSrc, float* pDst, const ComplexFftSpec
                             uint8_t* pBuffer) {
     const ZelStatus st = CheckInterleaved(pSrc, pDst, pSpec);
     if (st != StatusOk) return st;
-    return Interleaved(Direction::kForward, pSrc, pDst, pSpec, pBuffer);
+    return Interleaved<true>(pSrc, pDst, pSpec, pBuffer);
 }
 
 ZelStatus ComplexFftInverse(const float* pSrc, float* pDst, const ComplexFftSpec* pSpec,
                             uint8_t* pBuffer) {
     const ZelStatus st = CheckInterleaved(pSrc, pDst, pSpec);
     if (st != StatusOk) return st;
-    return Interleaved(Direction::kInverse, pSrc, pDst, pSpec, pBuffer);
+    return Interleaved<false>(pSrc, pDst, pSpec, pBuffer);
 }
 
 ZelStatus SplitComplexFftForward(const float* pSrcRe, const float* pSrcIm, float* pDstRe,

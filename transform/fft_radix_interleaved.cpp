@@ -12,8 +12,16 @@ template <bool kInverse>
 void Permuted(const float* src, float* dst, int32_t n, const float* twiddles, const int32_t* bitRev,
               float* work) {
     float* y = (dst != src && IsAligned16(dst)) ? dst : work;
-    RunPermuted<kInverse>(InterleavedData<const float>{src}, QuadData{y}, InterleavedData<float>{dst},
-                          n, twiddles, bitRev);
+    const InterleavedData<const float> in{src};
+    const InterleavedData<float> out{dst};
+    // The most used sizes get code with their loop bounds built in.
+    switch (n) {
+        case 64: return RunPermuted<kInverse>(in, QuadData{y}, out, 64, twiddles, bitRev);
+        case 128: return RunPermuted<kInverse>(in, QuadData{y}, out, 128, twiddles, bitRev);
+        case 256: return RunPermuted<kInverse>(in, QuadData{y}, out, 256, twiddles, bitRev);
+        default: break;
+    }
+    RunPermuted<kInverse>(in, QuadData{y}, out, n, twiddles, bitRev);
 }
 
 template <bool kInverse>
@@ -23,7 +31,7 @@ void InPlace(float* buf, int32_t n, const float* twiddles, float* work, int32_t 
     if (flag == 1) {
         RunInPlace<kInverse>(data, y, data, n, twiddles);
     } else {
-        RunInPlace<kInverse>(data, y, QuadData{buf}, n, twiddles);
+        RunInPlace<kInverse>(data, y, QuadDataUnaligned{buf}, n, twiddles);
     }
 }
 

@@ -21,13 +21,28 @@ using fftsimd::QuadVec;
 using fftsimd::Store;
 using fftsimd::V;
 
+// The stage drivers are inlined into each kernel, so sizes fixed by a caller fold into them.
+#define ZEL_FFT_INLINE inline __attribute__((always_inline))
+
 constexpr int64_t kBlockValues = 2048;  // 16 KiB of complex values
 constexpr int64_t kBlockedStageMax = 1024;
 
 // ---- layouts ----------------------------------------------------------------------------------
 
-// QuadSplitComplex working data.
+// QuadSplitComplex working data, 16-byte aligned (the work buffer, or an aligned destination).
 struct QuadData {
+    float* y;
+    QuadVec Load(int64_t v) const {
+        return {fftsimd::LoadAligned(y + 2 * v), fftsimd::LoadAligned(y + 2 * v + 4)};
+    }
+    void Store(int64_t v, QuadVec x) const {
+        fftsimd::StoreAligned(y + 2 * v, x.re);
+        fftsimd::StoreAligned(y + 2 * v + 4, x.im);
+    }
+};
+
+// QuadSplitComplex groups in a caller's buffer of any alignment.
+struct QuadDataUnaligned {
     float* y;
     QuadVec Load(int64_t v) const { return {fftsimd::Load(y + 2 * v), fftsimd::Load(y + 2 * v + 4)}; }
     void Store(int64_t v, QuadVec x) const {
@@ -105,8 +120,11 @@ inline void FirstDft4(QuadVec (&y)[4]) {
 struct TwiddleGroup {
     V r1, i1, r2, i2, r3, i3;
 };
+// Twiddle tables start on 64-byte boundaries, so every group is 16-byte aligned.
 inline TwiddleGroup LoadTwiddleGroup(const float* w) {
-    return {Load(w), Load(w + 4), Load(w + 8), Load(w + 12), Load(w + 16), Load(w + 20)};
+    using fftsimd::LoadAligned;
+    return {LoadAligned(w),      LoadAligned(w + 4),  LoadAligned(w + 8),
+            LoadAligned(w + 12), LoadAligned(w + 16), LoadAligned(w + 20)};
 }
 
 // Radix-4 butterfly over the quarters x[0..3] of a block (x[1] a quarter in takes w^2k, x[2]
@@ -128,12 +146,21 @@ inline void Radix4Butterfly(QuadVec (&x)[4], const TwiddleGroup& w) {
 
 // ---- stages -----------------------------------------------------------------------------------
 
+// Writes x[m] at values v + m s.
+template <typename Out>
+inline void StoreQuarters(Out out, int64_t v, int64_t s, const QuadVec (&x)[4]) {
+    out.Store(v, x[0]);
+    out.Store(v + s, x[1]);
+    out.Store(v + 2 * s, x[2]);
+    out.Store(v + 3 * s, x[3]);
+}
+
 inline const float* StageTwiddles(const float* table, int64_t len) { return table + len / 2 - 8; }
 
 // Radix-4 stage of length len over the values [begin, end), reading `in` and writing `out`
 // (which may be the same memory: each butterfly reads its four groups before writing them).
 template <bool kInverse, typename In, typename Out>
-inline void Radix4Stage(In in, Out out, int64_t begin, int64_t end, int64_t len, const float* table) {
+ZEL_FFT_INLINE void Radix4Stage(In in, Out out, int64_t begin, int64_t end, int64_t len, const float* table) {
     const float* w = StageTwiddles(table, len);
     const int64_t s = len / 4;
     if (s == 4) {
@@ -141,7 +168,7 @@ inline void Radix4Stage(In in, Out out, int64_t begin, int64_t end, int64_t len,
         for (int64_t b = begin; b < end; b += 16) {
             QuadVec x[4] = {in.Load(b), in.Load(b + 4), in.Load(b + 8), in.Load(b + 12)};
             Radix4Butterfly<kInverse>(x, g);
-            for (int m = 0; m < 4; ++m) out.Store(b + 4 * m, x[m]);
+            StoreQuarters(out, b, 4, x);
         }
         return;
     }
@@ -151,19 +178,20 @@ inline void Radix4Stage(In in, Out out, int64_t begin, int64_t end, int64_t len,
             const int64_t v = b + k;
             QuadVec x[4] = {in.Load(v), in.Load(v + s), in.Load(v + 2 * s), in.Load(v + 3 * s)};
             Radix4Butterfly<kInverse>(x, g);
-            for (int m = 0; m < 4; ++m) out.Store(v + m * s, x[m]);
+            StoreQuarters(out, v, s, x);
         }
     }
 }
 
 // Radix-2 stage of length n (odd orders): y[k] +- y[k + n/2] w^k.
 template <bool kInverse, typename In, typename Out>
-inline void Radix2Stage(In in, Out out, int64_t n, const float* table) {
+ZEL_FFT_INLINE void Radix2Stage(In in, Out out, int64_t n, const float* table) {
     const float* w = table + n - 8;
     const int64_t h = n / 2;
     for (int64_t k = 0; k < h; k += 4) {
         const QuadVec x0 = in.Load(k);
-        const QuadVec p = Twiddle<kInverse>(in.Load(k + h), Load(w + 2 * k), Load(w + 2 * k + 4));
+        const QuadVec p = Twiddle<kInverse>(in.Load(k + h), fftsimd::LoadAligned(w + 2 * k),
+                                            fftsimd::LoadAligned(w + 2 * k + 4));
         out.Store(k, x0 + p);
         out.Store(k + h, x0 - p);
     }
@@ -171,7 +199,7 @@ inline void Radix2Stage(In in, Out out, int64_t n, const float* table) {
 
 // Radix-4 stages of lengths first, 4 first, ... up to last over [begin, end) in place.
 template <bool kInverse>
-inline void Radix4Stages(QuadData y, int64_t begin, int64_t end, int64_t first, int64_t last,
+ZEL_FFT_INLINE void Radix4Stages(QuadData y, int64_t begin, int64_t end, int64_t first, int64_t last,
                          const float* table) {
     for (int64_t len = first; len <= last; len *= 4) {
         Radix4Stage<kInverse>(y, y, begin, end, len, table);
@@ -188,7 +216,7 @@ inline int32_t OrderOf(int64_t n) { return __builtin_ctzll(static_cast<unsigned 
 // of them (after `perBlock(begin, end)`, which may run a first pass on the block); otherwise
 // perBlock covers the whole array.
 template <bool kInverse, typename Out, typename PerBlock>
-inline void RunStages(QuadData y, Out out, int64_t n, int64_t firstLen, const float* table,
+ZEL_FFT_INLINE void RunStages(QuadData y, Out out, int64_t n, int64_t firstLen, const float* table,
                       PerBlock perBlock) {
     const int32_t order = OrderOf(n);
     const bool radix2Last = order % 2 != 0;
@@ -224,24 +252,63 @@ inline void Transpose(QuadVec (&x)[4]) {
 // x[h + 3N/4] with h = rev_(o-2)(g). Entry 4t of the table gives u = 4 rev_(o-4)(t): the four
 // butterflies of x[u..u+3] fill the groups at values 4t, 4t + N/2, 4t + N/4 and 4t + 3N/4.
 template <bool kInverse, typename In>
-inline void FirstPassPermuted(In in, QuadData y, int64_t n, const int32_t* bitRev) {
+ZEL_FFT_INLINE void FirstPassPermuted(In in, QuadData y, int64_t n, const int32_t* bitRev) {
     const int64_t half = n / 2;
     const int64_t quarter = n / 4;
-    const int64_t target[4] = {0, half, quarter, half + quarter};
     for (int64_t t = 0; t < n / 16; ++t) {
         const int64_t u = 2 * int64_t{bitRev[4 * t]};
         QuadVec x[4] = {in.Load(u), in.Load(u + half), in.Load(u + quarter), in.Load(u + half + quarter)};
         FirstDft4<kInverse>(x);
         Transpose(x);  // x[c]: the group of butterfly c
-        for (int c = 0; c < 4; ++c) y.Store(4 * t + target[c], x[c]);
+        y.Store(4 * t, x[0]);
+        y.Store(4 * t + half, x[1]);
+        y.Store(4 * t + quarter, x[2]);
+        y.Store(4 * t + half + quarter, x[3]);
     }
 }
 
 
+// The same pass on interleaved input, computed on pairs of complex values as loaded (no
+// de-interleaving): each pair of butterflies leaves its two groups through one 4 x 4 shuffle.
+template <bool kInverse>
+ZEL_FFT_INLINE void FirstPassPermuted(InterleavedData<const float> in, QuadData y, int64_t n,
+                              const int32_t* bitRev) {
+    using fftsimd::LoadPair;
+    using fftsimd::PairVec;
+    const int64_t half = n / 2;
+    const int64_t quarter = n / 4;
+    // Butterflies 2h and 2h + 1 of the four at x[u..u+3]; their groups lie at g0 and g1.
+    auto pairOfButterflies = [&](const float* x, int64_t g0, int64_t g1) {
+        const PairVec y0 = LoadPair(x);
+        const PairVec y1 = LoadPair(x + 2 * half);
+        const PairVec y2 = LoadPair(x + 2 * quarter);
+        const PairVec y3 = LoadPair(x + 2 * (half + quarter));
+        const PairVec a = y0 + y1;
+        const PairVec b = y2 + y3;
+        const PairVec c = y0 - y1;
+        const PairVec e = fftsimd::RotateQuarter<kInverse>(y2 - y3);
+        const V z0 = (a + b).v;
+        const V z2 = (a - b).v;
+        const V z1 = (c + e).v;
+        const V z3 = (c - e).v;
+        const V lo01 = _mm_unpacklo_ps(z0, z1);
+        const V lo23 = _mm_unpacklo_ps(z2, z3);
+        const V hi01 = _mm_unpackhi_ps(z0, z1);
+        const V hi23 = _mm_unpackhi_ps(z2, z3);
+        y.Store(g0, {_mm_movelh_ps(lo01, lo23), _mm_movehl_ps(lo23, lo01)});
+        y.Store(g1, {_mm_movelh_ps(hi01, hi23), _mm_movehl_ps(hi23, hi01)});
+    };
+    for (int64_t t = 0; t < n / 16; ++t) {
+        const float* x = in.p + 4 * int64_t{bitRev[4 * t]};
+        pairOfButterflies(x, 4 * t, 4 * t + half);
+        pairOfButterflies(x + 4, 4 * t + quarter, 4 * t + half + quarter);
+    }
+}
+
 // In-place first pass over [begin, end): each run of 16 bit-reversed values goes through the
 // 4-point DFTs of its quartets and the 16-point stage (the table's first group).
 template <bool kInverse, typename In>
-inline void FirstPassInPlace(In in, QuadData y, int64_t begin, int64_t end, const float* table) {
+ZEL_FFT_INLINE void FirstPassInPlace(In in, QuadData y, int64_t begin, int64_t end, const float* table) {
     const TwiddleGroup w = LoadTwiddleGroup(table);
     for (int64_t b = begin; b < end; b += 16) {
         QuadVec x[4] = {in.Load(b), in.Load(b + 4), in.Load(b + 8), in.Load(b + 12)};
@@ -249,13 +316,13 @@ inline void FirstPassInPlace(In in, QuadData y, int64_t begin, int64_t end, cons
         FirstDft4<kInverse>(x);
         Transpose(x);  // x[m], lane k: value 4m + k
         Radix4Butterfly<kInverse>(x, w);
-        for (int m = 0; m < 4; ++m) y.Store(b + 4 * m, x[m]);
+        StoreQuarters(y, b, 4, x);
     }
 }
 
 // Permuted kernels: the first pass over the whole array, then the stages from length 16.
 template <bool kInverse, typename In, typename Out>
-inline void RunPermuted(In in, QuadData y, Out out, int64_t n, const float* table,
+ZEL_FFT_INLINE void RunPermuted(In in, QuadData y, Out out, int64_t n, const float* table,
                         const int32_t* bitRev) {
     FirstPassPermuted<kInverse>(in, y, n, bitRev);
     RunStages<kInverse>(y, out, n, 16, table, [](int64_t, int64_t) {});
@@ -263,7 +330,7 @@ inline void RunPermuted(In in, QuadData y, Out out, int64_t n, const float* tabl
 
 // In-place kernels: the fused first pass block by block with the stages from length 64.
 template <bool kInverse, typename In, typename Out>
-inline void RunInPlace(In in, QuadData y, Out out, int64_t n, const float* table) {
+ZEL_FFT_INLINE void RunInPlace(In in, QuadData y, Out out, int64_t n, const float* table) {
     RunStages<kInverse>(y, out, n, 64, table, [&](int64_t begin, int64_t end) {
         FirstPassInPlace<kInverse>(in, y, begin, end, table);
     });
