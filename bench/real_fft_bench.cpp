@@ -81,7 +81,9 @@ void DctVsFftw(benchmark::State& state) {
 }
 
 BENCHMARK(RealFftForwardVsFftw)->Arg(8)->Arg(11)->UseManualTime();
-BENCHMARK_TEMPLATE(DctVsFftw, true)->Name("DctForwardVsFftwRedft10")->Arg(32)->Arg(64)->UseManualTime();
-BENCHMARK_TEMPLATE(DctVsFftw, false)->Name("DctInverseVsFftwRedft01")->Arg(32)->Arg(64)->UseManualTime();
+BENCHMARK_TEMPLATE(DctVsFftw, true)
+    ->Name("DctForwardVsFftwRedft10")->Arg(32)->Arg(64)->UseManualTime();
+BENCHMARK_TEMPLATE(DctVsFftw, false)
+    ->Name("DctInverseVsFftwRedft01")->Arg(32)->Arg(64)->UseManualTime();
 
 }  // namespace

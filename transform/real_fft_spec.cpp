@@ -71,7 +71,8 @@ uint8_t* BuildHalfLengthTables(RealFftSpec* spec, int32_t order, const float* si
         float* twiddles = reinterpret_cast<float*>(BuildBitReversalTable(halfOrder, bitRev));
         spec->twiddleTable = twiddles;
         spec->workBytes = static_cast<int32_t>(Floor64((int64_t{4} << order) + 63));
-        return reinterpret_cast<uint8_t*>(BuildRadix4Twiddles(halfOrder, sine, sineOrder, twiddles));
+        float* end = BuildRadix4Twiddles(halfOrder, sine, sineOrder, twiddles);
+        return reinterpret_cast<uint8_t*>(end);
     }
     return LargeFftInit(spec, halfOrder, sine, sineOrder, behindHeader);
 }

@@ -133,15 +133,11 @@ bool IsTwoLevel(int32_t n) { return 2 * int64_t{n} >= (int64_t{1} << kRealFftTwo
 }  // namespace
 
 void RealFftForwardSplit(float* data, int32_t n, const float* table) {
-    if (IsTwoLevel(n)) {
-        ForEachIteration<true>(data, data, n, table, [](Quad a, Quad b, Quad t, Quad* xk, Quad* xnk) {
-            ForwardTwiddled(a, b, t, xk, xnk);
-        });
-    } else {
-        ForEachIteration<false>(data, data, n, table, [](Quad a, Quad b, Quad t, Quad* xk, Quad* xnk) {
-            ForwardPrescaled(a, b, t.re, t.im, xk, xnk);
-        });
-    }
+    const auto prescaled = [](Quad a, Quad b, Quad t, Quad* xk, Quad* xnk) {
+        ForwardPrescaled(a, b, t.re, t.im, xk, xnk);
+    };
+    if (IsTwoLevel(n)) ForEachIteration<true>(data, data, n, table, ForwardTwiddled);
+    else ForEachIteration<false>(data, data, n, table, prescaled);
 }
 
 void RealFftInverseSplit(const float* src, float* dst, int32_t n, const float* table) {

@@ -72,18 +72,17 @@ TEST(RealFftKernels, MatchFftwInverseScaleAndPlacement) {
         const size_t n = size_t{1} << p.order;
         const std::vector<float> x = RandomFloats(n, 40 + p.order);
         std::vector<float> y(n), z(n), ys(n), zs(n);
+        const std::vector<double> xd = rffttest::ToDouble(x.data(), n);
         p.forward(x.data(), y.data());
-        EXPECT_LT(rffttest::RelativeError(y.data(), rffttest::ReferencePackedSpectrum(
-                                                        rffttest::ToDouble(x.data(), n))),
-                  1e-6);
+        EXPECT_LT(rffttest::RelativeError(y.data(), rffttest::ReferencePackedSpectrum(xd)), 1e-6);
         p.inverse(y.data(), z.data());
-        EXPECT_LT(rffttest::RelativeError(z.data(), rffttest::Scaled(rffttest::ToDouble(x.data(), n),
-                                                                     static_cast<double>(n))),
-                  1e-6);
+        EXPECT_LT(rffttest::RelativeError(z.data(), rffttest::Scaled(xd, double(n))), 1e-6);
         p.forwardScaled(x.data(), ys.data(), 0.37f);
         p.inverseScaled(y.data(), zs.data(), 0.37f);
-        EXPECT_LT(rffttest::RelativeError(ys.data(), rffttest::Scaled(rffttest::ToDouble(y.data(), n), 0.37)), 1e-6);
-        EXPECT_LT(rffttest::RelativeError(zs.data(), rffttest::Scaled(rffttest::ToDouble(z.data(), n), 0.37)), 1e-6);
+        const std::vector<double> yd = rffttest::ToDouble(y.data(), n);
+        const std::vector<double> zd = rffttest::ToDouble(z.data(), n);
+        EXPECT_LT(rffttest::RelativeError(ys.data(), rffttest::Scaled(yd, 0.37)), 1e-6);
+        EXPECT_LT(rffttest::RelativeError(zs.data(), rffttest::Scaled(zd, 0.37)), 1e-6);
 
         for (size_t offset : {4, 12}) {
             for (auto* kernel : {p.forward, p.inverse}) {

@@ -112,9 +112,11 @@ TEST(RealFftInit, FillsTheHeaderFieldsForEveryFlag) {
             EXPECT_EQ(r.spec->forwardScaled, c.forward);
             EXPECT_EQ(r.spec->inverseScaled, c.inverse);
             EXPECT_EQ(r.spec->workBytes, order >= 7 ? 4 << order : 0);
-            if (c.flag == zel::FftNormNone) EXPECT_EQ(r.spec->scale, 0.0f);
-            else if (c.flag == zel::FftNormBySqrtN) EXPECT_NEAR(r.spec->scale, 1 / std::sqrt(n), 3e-7 / std::sqrt(n));
-            else EXPECT_EQ(r.spec->scale, static_cast<float>(1 / n));
+            const double expected = c.flag == zel::FftNormNone     ? 0.0
+                                    : c.flag == zel::FftNormBySqrtN ? 1 / std::sqrt(n)
+                                                                    : 1 / n;
+            // 1/N is exact; 1/sqrt N comes from the estimate and one Newton step.
+            EXPECT_NEAR(r.spec->scale, expected, 3e-7 * expected);
             if (order >= 5) {
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(r.spec->forwardSplitTable) % 64, 0u);
                 EXPECT_EQ(r.spec->inverseSplitTable - r.spec->forwardSplitTable, 1 << (order - 1));
