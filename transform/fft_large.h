@@ -59,18 +59,6 @@ void ComplexFftInverseLarge(const FftSpecHeader* spec, const float* src, float* 
 void SplitComplexFftForwardLarge(const FftSpecHeader* spec, const float* srcRe, const float* srcIm,
                                  float* dstRe, float* dstIm, int32_t order, uint8_t* work);
 
-// Stand-ins from before the drivers existed, returning StatusNotImplemented. Only the real FFT's
-// half-length wrappers still call them; they go once those call the functions above.
-ZelStatus LargeFftInitNotBuilt(FftSpecHeader* spec, int32_t order, const float* sineTable,
-                               int32_t sineOrder, uint8_t* dst);
-ZelStatus ComplexFftForwardLargeNotBuilt(const FftSpecHeader* spec, const float* src, float* dst,
-                                         int32_t order, uint8_t* work);
-ZelStatus ComplexFftInverseLargeNotBuilt(const FftSpecHeader* spec, const float* src, float* dst,
-                                         int32_t order, uint8_t* work);
-ZelStatus SplitComplexFftForwardLargeNotBuilt(const FftSpecHeader* spec, const float* srcRe,
-                                              const float* srcIm, float* dstRe, float* dstIm,
-                                              int32_t order, uint8_t* work);
-
 }  // namespace zel
 
 #endif  // ZELAC_TRANSFORM_FFT_LARGE_H
