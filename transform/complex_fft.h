@@ -54,9 +54,14 @@ struct FftSpecHeader {
     const float* levelTwiddles2;      // large orders 24 to 28: second-level column twiddles
 };
 
-// The sizes that ComplexFftGetSize reports assume a header of at most 84 bytes.
-static_assert(sizeof(FftSpecHeader) <= 84, "FFT record header outgrows the reported sizes");
-static_assert(offsetof(FftSpecHeader, tag) == 0, "tag must be the first field");
+// The sizes that ComplexFftGetSize reports assume a header of at most 84 bytes; with 8-byte
+// pointers it takes 80, the fields in their specified order.
+static_assert(sizeof(FftSpecHeader) == 80 && sizeof(FftSpecHeader) <= 84,
+              "FFT record header outgrows the reported sizes");
+static_assert(offsetof(FftSpecHeader, tag) == 0 && offsetof(FftSpecHeader, workBytes) == 24 &&
+                  offsetof(FftSpecHeader, bitReversalTable) == 32 &&
+                  offsetof(FftSpecHeader, levelTwiddles2) == 72,
+              "FFT record header fields out of order");
 
 struct ComplexFftSpec : FftSpecHeader {};
 struct SplitComplexFftSpec : FftSpecHeader {};

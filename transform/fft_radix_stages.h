@@ -268,35 +268,44 @@ ZEL_FFT_INLINE void FirstPassPermuted(In in, QuadData y, int64_t n, const int32_
 }
 
 
-// The same pass on interleaved input, computed on pairs of complex values as loaded (no
-// de-interleaving): each pair of butterflies leaves its two groups through one 4 x 4 shuffle.
+// First-pass 4-point DFTs of two butterflies held in pairs of complex values (butterfly a in
+// the low value of each pair, b in the high one), left as the QuadSplitComplex groups of a and b.
+template <bool kInverse>
+ZEL_FFT_INLINE void FirstDft4Pairs(fftsimd::PairVec y0, fftsimd::PairVec y1, fftsimd::PairVec y2,
+                                   fftsimd::PairVec y3, QuadVec& groupA, QuadVec& groupB) {
+    using fftsimd::PairVec;
+    const PairVec a = y0 + y1;
+    const PairVec b = y2 + y3;
+    const PairVec c = y0 - y1;
+    const PairVec e = fftsimd::RotateQuarter<kInverse>(y2 - y3);
+    const V z0 = (a + b).v;
+    const V z2 = (a - b).v;
+    const V z1 = (c + e).v;
+    const V z3 = (c - e).v;
+    const V lo01 = _mm_unpacklo_ps(z0, z1);
+    const V lo23 = _mm_unpacklo_ps(z2, z3);
+    const V hi01 = _mm_unpackhi_ps(z0, z1);
+    const V hi23 = _mm_unpackhi_ps(z2, z3);
+    groupA = {_mm_movelh_ps(lo01, lo23), _mm_movehl_ps(lo23, lo01)};
+    groupB = {_mm_movelh_ps(hi01, hi23), _mm_movehl_ps(hi23, hi01)};
+}
+
+// The permuted pass on interleaved input, computed on pairs of complex values as loaded (no
+// de-interleaving).
 template <bool kInverse>
 ZEL_FFT_INLINE void FirstPassPermuted(InterleavedData<const float> in, QuadData y, int64_t n,
-                              const int32_t* bitRev) {
+                                      const int32_t* bitRev) {
     using fftsimd::LoadPair;
-    using fftsimd::PairVec;
     const int64_t half = n / 2;
     const int64_t quarter = n / 4;
     // Butterflies 2h and 2h + 1 of the four at x[u..u+3]; their groups lie at g0 and g1.
     auto pairOfButterflies = [&](const float* x, int64_t g0, int64_t g1) {
-        const PairVec y0 = LoadPair(x);
-        const PairVec y1 = LoadPair(x + 2 * half);
-        const PairVec y2 = LoadPair(x + 2 * quarter);
-        const PairVec y3 = LoadPair(x + 2 * (half + quarter));
-        const PairVec a = y0 + y1;
-        const PairVec b = y2 + y3;
-        const PairVec c = y0 - y1;
-        const PairVec e = fftsimd::RotateQuarter<kInverse>(y2 - y3);
-        const V z0 = (a + b).v;
-        const V z2 = (a - b).v;
-        const V z1 = (c + e).v;
-        const V z3 = (c - e).v;
-        const V lo01 = _mm_unpacklo_ps(z0, z1);
-        const V lo23 = _mm_unpacklo_ps(z2, z3);
-        const V hi01 = _mm_unpackhi_ps(z0, z1);
-        const V hi23 = _mm_unpackhi_ps(z2, z3);
-        y.Store(g0, {_mm_movelh_ps(lo01, lo23), _mm_movehl_ps(lo23, lo01)});
-        y.Store(g1, {_mm_movelh_ps(hi01, hi23), _mm_movehl_ps(hi23, hi01)});
+        QuadVec a;
+        QuadVec b;
+        FirstDft4Pairs<kInverse>(LoadPair(x), LoadPair(x + 2 * half), LoadPair(x + 2 * quarter),
+                                 LoadPair(x + 2 * (half + quarter)), a, b);
+        y.Store(g0, a);
+        y.Store(g1, b);
     };
     for (int64_t t = 0; t < n / 16; ++t) {
         const float* x = in.p + 4 * int64_t{bitRev[4 * t]};
@@ -315,6 +324,30 @@ ZEL_FFT_INLINE void FirstPassInPlace(In in, QuadData y, int64_t begin, int64_t e
         Transpose(x);  // x[r], lane g: value 4g + r
         FirstDft4<kInverse>(x);
         Transpose(x);  // x[m], lane k: value 4m + k
+        Radix4Butterfly<kInverse>(x, w);
+        StoreQuarters(y, b, 4, x);
+    }
+}
+
+// The in-place pass on interleaved input: two quartets at a time as pairs of complex values.
+template <bool kInverse>
+ZEL_FFT_INLINE void FirstPassInPlace(InterleavedData<float> in, QuadData y, int64_t begin, int64_t end,
+                                     const float* table) {
+    using fftsimd::LoadPair;
+    const TwiddleGroup w = LoadTwiddleGroup(table);
+    // Quartets at p[0..3] and p[4..7]: value r of both in the pair y_r.
+    auto twoQuartets = [](const float* p, QuadVec& a, QuadVec& b) {
+        const fftsimd::PairVec a01 = LoadPair(p);
+        const fftsimd::PairVec a23 = LoadPair(p + 4);
+        const fftsimd::PairVec b01 = LoadPair(p + 8);
+        const fftsimd::PairVec b23 = LoadPair(p + 12);
+        FirstDft4Pairs<kInverse>(fftsimd::Lows(a01, b01), fftsimd::Highs(a01, b01),
+                                 fftsimd::Lows(a23, b23), fftsimd::Highs(a23, b23), a, b);
+    };
+    for (int64_t b = begin; b < end; b += 16) {
+        QuadVec x[4];
+        twoQuartets(in.p + 2 * b, x[0], x[1]);
+        twoQuartets(in.p + 2 * b + 16, x[2], x[3]);
         Radix4Butterfly<kInverse>(x, w);
         StoreQuarters(y, b, 4, x);
     }
