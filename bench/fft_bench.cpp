@@ -1,23 +1,19 @@
-// Forward complex FFTs against fftwf (FFTW_MEASURE plans) on the same aligned data. Each
-// iteration times a batch of our transforms and a batch of FFTW's back to back; the reported
-// time is that of our batch, the counters give one transform: `zel_ns` ours, `fftw_ns` FFTW's,
-// and `ratio` our time over FFTW's.
+// Complex FFTs against fftwf (FFTW_MEASURE plans) on the same aligned data, out of place:
+// 64 to 32768 points forward, and the large orders (65536 and 1048576 points) both ways.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <random>
 #include <vector>
 
+#include "bench/fftw_buffers.h"
+#include "bench/paired_timing.h"
 #include "transform/complex_fft.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void ComplexFftForwardVsFftw(benchmark::State& state) {
+template <bool kInverse>
+void ComplexFftVsFftw(benchmark::State& state) {
     const int32_t order = static_cast<int32_t>(state.range(0));
     const int n = 1 << order;
     int32_t specBytes = 0, initBytes = 0, workBytes = 0;
@@ -28,37 +24,24 @@ void ComplexFftForwardVsFftw(benchmark::State& state) {
         state.SkipWithError("ComplexFftInit failed");
         return;
     }
-    auto* src = static_cast<float*>(fftwf_malloc(sizeof(float) * 2 * n));
-    auto* dst = static_cast<float*>(fftwf_malloc(sizeof(float) * 2 * n));
-    fftwf_plan plan = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(src),
-                                        reinterpret_cast<fftwf_complex*>(dst), FFTW_FORWARD, FFTW_MEASURE);
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (int i = 0; i < 2 * n; ++i) src[i] = dist(gen);
-
-    const int batch = std::max(1, (1 << 16) / n);
-    double ours = 0.0, theirs = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int b = 0; b < batch; ++b) zel::ComplexFftForward(src, dst, spec, workMem.data());
-        const auto t1 = Clock::now();
-        for (int b = 0; b < batch; ++b) fftwf_execute(plan);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(dst);
-        const double a = std::chrono::duration<double>(t1 - t0).count();
-        ours += a;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(a);
-    }
-    const double calls = static_cast<double>(state.iterations()) * batch;
-    state.counters["zel_ns"] = ours / calls * 1e9;
-    state.counters["fftw_ns"] = theirs / calls * 1e9;
-    state.counters["ratio"] = ours / theirs;
+    zelbench::FftwFloats src(2 * n), dst(2 * n);
+    fftwf_plan plan = fftwf_plan_dft_1d(n, src.complex(), dst.complex(),
+                                        kInverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_MEASURE);
+    src.Randomize(1);
+    const auto transform = kInverse ? zel::ComplexFftInverse : zel::ComplexFftForward;
+    zelbench::TimeAgainstPeer(
+        state, zelbench::BatchFor(n),
+        [&] { transform(src.get(), dst.get(), spec, workMem.data()); },
+        [&] { fftwf_execute(plan); });
+    benchmark::DoNotOptimize(dst.get());
     fftwf_destroy_plan(plan);
-    fftwf_free(src);
-    fftwf_free(dst);
 }
 
+void ComplexFftForwardVsFftw(benchmark::State& state) { ComplexFftVsFftw<false>(state); }
+void ComplexFftInverseVsFftw(benchmark::State& state) { ComplexFftVsFftw<true>(state); }
+
 BENCHMARK(ComplexFftForwardVsFftw)->Arg(6)->Arg(8)->Arg(10)->Arg(12)->Arg(15)->UseManualTime();
+BENCHMARK(ComplexFftForwardVsFftw)->Arg(16)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ComplexFftInverseVsFftw)->Arg(16)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,128 +1,111 @@
-// Float MDCT exports against an MDCT built on fftwf: the same fold and rotations around an
-// FFTW_MEASURE complex FFT of N/4 points, on the same data.
+// The MDCT exports against an MDCT built on fftwf (bench/fftw_mdct.h) on the same data: the float
+// MDCT both ways at 36, 256 and 2048 points, and the 16-bit forward MDCT at 256 and 2048 points
+// against the float MDCT and against the fftwf peer.
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
-#include <cmath>
 #include <random>
 #include <vector>
 
+#include "bench/fftw_buffers.h"
+#include "bench/fftw_mdct.h"
 #include "bench/paired_timing.h"
 #include "zelac.h"
 
 namespace {
 
-// The peer: a straightforward MDCT of N points over fftwf.
-class FftwMdct {
-public:
-    FftwMdct(int N, bool forward) : N_(N), M_(N / 4), forward_(forward), sin_(M_), cos_(M_) {
-        const double g = forward ? std::sqrt(2.0) : 1.0 / std::sqrt(N / 2.0);
-        for (int k = 0; k < M_; ++k) {
-            const double angle = 2.0 * 3.14159265358979323846 * (k + 0.125) / N;
-            sin_[k] = static_cast<float>(g * std::sin(angle));
-            cos_[k] = static_cast<float>(g * std::cos(angle));
-        }
-        z_ = static_cast<float*>(fftwf_malloc(sizeof(float) * 2 * M_));
-        plan_ = fftwf_plan_dft_1d(M_, reinterpret_cast<fftwf_complex*>(z_),
-                                  reinterpret_cast<fftwf_complex*>(z_), FFTW_FORWARD, FFTW_MEASURE);
-    }
-    ~FftwMdct() {
-        fftwf_destroy_plan(plan_);
-        fftwf_free(z_);
-    }
-
-    void Run(const float* src, float* dst) {
-        const int q = M_, half = N_ / 2;
-        for (int k = 0; k < M_; ++k) {
-            float a, b;
-            if (forward_) {
-                const int n0 = 2 * k, n1 = half - 1 - 2 * k;
-                a = n0 < q ? -src[3 * q + n0] - src[3 * q - 1 - n0] : src[n0 - q] - src[3 * q - 1 - n0];
-                b = n1 < q ? -src[3 * q + n1] - src[3 * q - 1 - n1] : src[n1 - q] - src[3 * q - 1 - n1];
-            } else {
-                a = src[2 * k];
-                b = src[half - 1 - 2 * k];
-            }
-            z_[2 * k] = cos_[k] * a + sin_[k] * b;
-            z_[2 * k + 1] = cos_[k] * b - sin_[k] * a;
-        }
-        fftwf_execute(plan_);
-        for (int k = 0; k < M_; ++k) {
-            const float P = z_[2 * k], Q = z_[2 * k + 1];
-            if (forward_) {
-                dst[2 * k] = cos_[k] * P + sin_[k] * Q;
-                dst[half - 1 - 2 * k] = sin_[k] * P - cos_[k] * Q;
-            } else {
-                const float re = cos_[k] * P + sin_[k] * Q, im = cos_[k] * Q - sin_[k] * P;
-                if (2 * k < q) {
-                    dst[q - 1 - 2 * k] = -im;
-                    dst[3 * q + 2 * k] = -re;
-                } else {
-                    dst[2 * k - q] = re;
-                    dst[5 * q - 1 - 2 * k] = im;
-                }
-            }
-        }
-        if (!forward_) {
-            for (int m = 0; m < q; ++m) {
-                dst[q + m] = -dst[q - 1 - m];
-                dst[3 * q - 1 - m] = dst[3 * q + m];
-            }
-        }
-    }
-
-private:
-    int N_, M_;
-    bool forward_;
-    std::vector<float> sin_, cos_;
-    float* z_;
-    fftwf_plan plan_;
-};
-
-void MdctVsFftw(benchmark::State& state, bool forward) {
-    const int32_t N = static_cast<int32_t>(state.range(0));
-    std::vector<float> src(N), dst(N);
+std::vector<float> RandomFloats(int n) {
     std::mt19937 gen(1);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (float& v : src) v = dist(gen);
+    std::vector<float> v(n);
+    for (float& f : v) f = dist(gen);
+    return v;
+}
 
+// A float MDCT specification of one direction with a work buffer of its GetBufSize bytes.
+struct FloatMdct {
+    FloatMdct(int32_t N, bool forward) : forward(forward) {
+        int32_t bytes = 0;
+        if (forward) {
+            ok = zelsMDCTFwdInitAlloc_32f(&fwd, N) == StatusOk && zelsMDCTFwdGetBufSize_32f(fwd, &bytes) == StatusOk;
+        } else {
+            ok = zelsMDCTInvInitAlloc_32f(&inv, N) == StatusOk && zelsMDCTInvGetBufSize_32f(inv, &bytes) == StatusOk;
+        }
+        buffer.resize(bytes);
+    }
+    ~FloatMdct() {
+        if (fwd != nullptr) zelsMDCTFwdFree_32f(fwd);
+        if (inv != nullptr) zelsMDCTInvFree_32f(inv);
+    }
+    void Run(const float* src, float* dst) {
+        if (forward)
+            zelsMDCTFwd_32f(src, dst, fwd, buffer.data());
+        else
+            zelsMDCTInv_32f(src, dst, inv, buffer.data());
+    }
+    bool forward, ok = false;
     MdctForwardSpec32f* fwd = nullptr;
     MdctInverseSpec32f* inv = nullptr;
-    if ((forward ? zelsMDCTFwdInitAlloc_32f(&fwd, N) : zelsMDCTInvInitAlloc_32f(&inv, N)) != StatusOk) {
+    std::vector<uint8_t> buffer;
+};
+
+void FloatMdctVsFftw(benchmark::State& state, bool forward) {
+    const int32_t N = static_cast<int32_t>(state.range(0));
+    FloatMdct ours(N, forward);
+    if (!ours.ok) {
         state.SkipWithError("MDCT InitAlloc failed");
         return;
     }
-    int32_t bufSize = 0;
-    if (forward)
-        zelsMDCTFwdGetBufSize_32f(fwd, &bufSize);
-    else
-        zelsMDCTInvGetBufSize_32f(inv, &bufSize);
-    std::vector<uint8_t> buffer(bufSize);
-    FftwMdct peer(N, forward);
-
+    zelbench::FftwMdct peer(N, forward);
+    const std::vector<float> src = RandomFloats(N);
+    std::vector<float> dst(N);
     zelbench::TimeAgainstPeer(
-        state, std::max(1, 65536 / N),
-        [&] {
-            if (forward)
-                zelsMDCTFwd_32f(src.data(), dst.data(), fwd, buffer.data());
-            else
-                zelsMDCTInv_32f(src.data(), dst.data(), inv, buffer.data());
-            benchmark::DoNotOptimize(dst.data());
-        },
-        [&] {
-            peer.Run(src.data(), dst.data());
-            benchmark::DoNotOptimize(dst.data());
-        });
-    if (forward)
-        zelsMDCTFwdFree_32f(fwd);
-    else
-        zelsMDCTInvFree_32f(inv);
+        state, zelbench::BatchFor(N), [&] { ours.Run(src.data(), dst.data()); },
+        [&] { peer.Run(src.data(), dst.data()); });
+    benchmark::DoNotOptimize(dst.data());
 }
 
-void MdctForwardVsFftw(benchmark::State& state) { MdctVsFftw(state, true); }
-void MdctInverseVsFftw(benchmark::State& state) { MdctVsFftw(state, false); }
+void MdctForwardVsFftw(benchmark::State& state) { FloatMdctVsFftw(state, true); }
+void MdctInverseVsFftw(benchmark::State& state) { FloatMdctVsFftw(state, false); }
+
+// The 16-bit forward MDCT, with scale factor 10, against a float peer on the same samples.
+template <bool kPeerIsFftw>
+void Mdct16Forward(benchmark::State& state) {
+    const int32_t N = static_cast<int32_t>(state.range(0));
+    MdctForwardSpec16s* spec = nullptr;
+    int32_t bytes = 0;
+    if (zelsMDCTFwdInitAlloc_16s(&spec, N) != StatusOk || zelsMDCTFwdGetBufSize_16s(spec, &bytes) != StatusOk) {
+        state.SkipWithError("zelsMDCTFwdInitAlloc_16s failed");
+        return;
+    }
+    std::vector<uint8_t> buffer(bytes);
+    std::mt19937 gen(1);
+    std::uniform_int_distribution<int> dist(-32768, 32767);
+    std::vector<int16_t> x16(N), y16(N / 2);
+    std::vector<float> x32(N), y32(N / 2);
+    for (int32_t i = 0; i < N; ++i) x32[i] = x16[i] = static_cast<int16_t>(dist(gen));
+
+    FloatMdct floatMdct(N, true);
+    zelbench::FftwMdct fftwMdct(N, true);
+    zelbench::TimeAgainstPeer(
+        state, zelbench::BatchFor(N),
+        [&] { zelsMDCTFwd_16s_Sfs(x16.data(), y16.data(), spec, 10, buffer.data()); },
+        [&] {
+            if (kPeerIsFftw)
+                fftwMdct.Run(x32.data(), y32.data());
+            else
+                floatMdct.Run(x32.data(), y32.data());
+        });
+    benchmark::DoNotOptimize(y16.data());
+    benchmark::DoNotOptimize(y32.data());
+    zelsMDCTFwdFree_16s(spec);
+}
+
+void Mdct16ForwardVsFloatMdct(benchmark::State& state) { Mdct16Forward<false>(state); }
+void Mdct16ForwardVsFftwMdct(benchmark::State& state) { Mdct16Forward<true>(state); }
 
 BENCHMARK(MdctForwardVsFftw)->Arg(36)->Arg(256)->Arg(2048)->UseManualTime();
 BENCHMARK(MdctInverseVsFftw)->Arg(36)->Arg(256)->Arg(2048)->UseManualTime();
+BENCHMARK(Mdct16ForwardVsFloatMdct)->Arg(256)->Arg(2048)->UseManualTime();
+BENCHMARK(Mdct16ForwardVsFftwMdct)->Arg(256)->Arg(2048)->UseManualTime();
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/fftw_buffers.h"
 #include "bench/paired_timing.h"
 #include "transform/complex_fft.h"
 #include "transform/dct.h"
@@ -16,18 +17,9 @@
 
 namespace {
 
-// fftwf_malloc'd floats with random content.
-struct FftwFloats {
-    explicit FftwFloats(int n) : p(static_cast<float*>(fftwf_malloc(sizeof(float) * (n + 2)))) {
-        std::mt19937 gen(static_cast<uint32_t>(n));
-        std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-        for (int i = 0; i < n + 2; ++i) p[i] = dist(gen);
-    }
-    ~FftwFloats() { fftwf_free(p); }
-    float* p;
-};
+using zelbench::FftwFloats;
 
-int BatchFor(int n) { return std::max(1, (1 << 15) / n); }
+int BatchFor(int n) { return zelbench::BatchFor(n, 1 << 15); }
 
 void RealFftForwardVsFftw(benchmark::State& state) {
     const int32_t order = static_cast<int32_t>(state.range(0));
@@ -42,12 +34,13 @@ void RealFftForwardVsFftw(benchmark::State& state) {
         return;
     }
     FftwFloats src(n), dst(n), fftwOut(n);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, src.p, reinterpret_cast<fftwf_complex*>(fftwOut.p),
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, src.get(), fftwOut.complex(),
                                             FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    src.Randomize(1);
     zelbench::TimeAgainstPeer(
-        state, BatchFor(n), [&] { zel::RealFftForward(src.p, dst.p, spec, workMem.data()); },
+        state, BatchFor(n), [&] { zel::RealFftForward(src.get(), dst.get(), spec, workMem.data()); },
         [&] { fftwf_execute(plan); });
-    benchmark::DoNotOptimize(dst.p);
+    benchmark::DoNotOptimize(dst.get());
     fftwf_destroy_plan(plan);
 }
 
@@ -66,17 +59,18 @@ void DctVsFftw(benchmark::State& state) {
         return;
     }
     FftwFloats src(n), dst(n), fftwOut(n);
-    fftwf_plan plan = fftwf_plan_r2r_1d(n, src.p, fftwOut.p, kForward ? FFTW_REDFT10 : FFTW_REDFT01,
+    fftwf_plan plan = fftwf_plan_r2r_1d(n, src.get(), fftwOut.get(), kForward ? FFTW_REDFT10 : FFTW_REDFT01,
                                         FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    src.Randomize(2);
     uint8_t* work = workMem.data();
     zelbench::TimeAgainstPeer(
         state, BatchFor(n),
         [&] {
-            if constexpr (kForward) zel::DctForward(src.p, dst.p, fwd, work);
-            else zel::DctInverse(src.p, dst.p, inv, work);
+            if constexpr (kForward) zel::DctForward(src.get(), dst.get(), fwd, work);
+            else zel::DctInverse(src.get(), dst.get(), inv, work);
         },
         [&] { fftwf_execute(plan); });
-    benchmark::DoNotOptimize(dst.p);
+    benchmark::DoNotOptimize(dst.get());
     fftwf_destroy_plan(plan);
 }
 
