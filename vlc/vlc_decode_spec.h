@@ -62,7 +62,7 @@ struct VLCTupleShape {
     int32_t elementBits;
 };
 
-// Size in bytes of the specification, or the status of the first failed check after the null
+// Size in bytes of the decode record, or the status of the first failed check after the null
 // tests (which the exports do themselves).
 ZelStatus VLCDecodeSpecSize(const VLCCodeEntry* table, int32_t n, const int32_t* subTableBits,
                             int32_t numSubTables, const VLCTupleShape* shape, int32_t* pSize);

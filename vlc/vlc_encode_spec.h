@@ -19,7 +19,7 @@ struct VLCEncodeRecord {
     int32_t negMinValue;    // -minValue modulo 2^32: value + negMinValue is the array index
     int32_t k;              // the length array holds 2^k entries, the code array follows it
     int32_t allocated;      // 1 when zelsVLCEncodeInitAlloc_32s made the block
-    uint32_t tag;           // kTagVLCEncodeSpec while the specification is valid
+    uint32_t tag;           // kTagVLCEncodeSpec while the record is valid
     int32_t range;          // maxValue - minValue: the last index a record can fill
 };
 constexpr size_t kVLCEncodeTagOffset = 16;
@@ -47,11 +47,11 @@ struct VLCEncodeTables {
     }
 };
 
-// The tables of the specification the caller's pointer holds; false when its tag is not
+// The tables of the encode record that the caller's buffer holds; false when its tag is not
 // kTagVLCEncodeSpec (never built, or freed).
 bool FindVLCEncodeTables(const VLCEncodeSpec* pSpec, VLCEncodeTables* pTables);
 
-// The shared implementations behind both code variants of the specification exports.
+// The shared implementations behind both code variants of the encode-record exports.
 ZelStatus VLCEncodeGetSize(const VLCCodeEntry* pInputTable, int32_t inputTableSize,
                            int32_t* pSize);
 ZelStatus VLCEncodeInit(const VLCCodeEntry* pInputTable, int32_t inputTableSize,
