@@ -1,10 +1,10 @@
 // ComplexFft16Forward: the integer path of orders 1 to 3 and the float path around ComplexFftForward.
 #include "transform/complex_fft16.h"
 
-#include "frame/alloc.h"
 #include "frame/record.h"
 #include "transform/complex_fft16_kernels.h"
 #include "transform/fixed_arith.h"
+#include "transform/work_buffer.h"
 #include "vector/float_to_int16.h"
 #include "vector/int16_to_float.h"
 
@@ -60,17 +60,13 @@ ZelStatus ComplexFft16Forward(const int16_t* pSrc, int16_t* pDst, const ComplexF
         Int32ToInt16Shift(value, pDst, 2, scaleFactor);
         return StatusOk;
     }
-    uint8_t* w =
-        pBuffer != nullptr ? AlignUp64(pBuffer) : static_cast<uint8_t*>(AllocBytes(pSpec->workBytes));
-    if (w == nullptr) return StatusNoMemory;
-    ZelStatus status = StatusOk;
+    const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kAlways);
+    if (work.failed()) return StatusNoMemory;
     if (pSpec->usesFloat == 0) {
-        IntegerTransform(pSrc, pDst, pSpec, scaleFactor, reinterpret_cast<int32_t*>(w));
-    } else {
-        status = FloatTransform(pSrc, pDst, pSpec, scaleFactor, w);
+        IntegerTransform(pSrc, pDst, pSpec, scaleFactor, reinterpret_cast<int32_t*>(work.bytes()));
+        return StatusOk;
     }
-    if (pBuffer == nullptr) FreeBlock(w);
-    return status;
+    return FloatTransform(pSrc, pDst, pSpec, scaleFactor, work.bytes());
 }
 
 }  // namespace zel

@@ -1,5 +1,4 @@
 // Complex FFT transforms: checks, work buffer, dispatch by order, normalisation.
-#include "frame/alloc.h"
 #include "frame/record.h"
 #include "frame/status.h"
 #include "transform/complex_fft.h"
@@ -7,6 +6,7 @@
 #include "transform/fft_permute.h"
 #include "transform/fft_radix.h"
 #include "transform/fft_small_kernels.h"
+#include "transform/work_buffer.h"
 #include "vector/float_vector.h"
 
 namespace zel {
@@ -14,36 +14,6 @@ namespace {
 
 constexpr int32_t kPermutedMaxOrder = 14;
 constexpr int32_t kRadixMaxOrder = 15;
-
-// The work buffer of one call at order 6 and up: the caller's, moved to its 64-byte boundary,
-// or a block of the record's work bytes allocated for the call and released by the destructor.
-class WorkBuffer {
-public:
-    WorkBuffer(const FftSpecHeader* spec, uint8_t* callerBuffer) {
-        if (spec->workBytes <= 0) return;
-        if (callerBuffer != nullptr) {
-            work_ = AlignUp64(callerBuffer);
-        } else {
-            owned_ = static_cast<uint8_t*>(AllocBytes(spec->workBytes));
-            work_ = owned_;
-            failed_ = owned_ == nullptr;
-        }
-    }
-    ~WorkBuffer() {
-        if (owned_ != nullptr) FreeBlock(owned_);
-    }
-    WorkBuffer(const WorkBuffer&) = delete;
-    WorkBuffer& operator=(const WorkBuffer&) = delete;
-
-    bool failed() const { return failed_; }
-    uint8_t* bytes() const { return work_; }
-    float* floats() const { return reinterpret_cast<float*>(work_); }
-
-private:
-    uint8_t* work_ = nullptr;
-    uint8_t* owned_ = nullptr;
-    bool failed_ = false;
-};
 
 template <bool forward>
 ZelStatus Interleaved(const float* src, float* dst, const ComplexFftSpec* spec, uint8_t* buffer) {
@@ -56,7 +26,7 @@ ZelStatus Interleaved(const float* src, float* dst, const ComplexFftSpec* spec, 
         else table.plain[order](src, dst);
         return StatusOk;
     }
-    const WorkBuffer work(spec, buffer);
+    const CallWorkBuffer work(spec->workBytes, buffer, WorkBufferRule::kWhenSized);
     if (work.failed()) return StatusNoMemory;
     const int32_t n = int32_t{1} << order;
     if (order <= kPermutedMaxOrder) {
@@ -122,7 +92,7 @@ ZelStatus SplitComplexFftForward(const float* pSrcRe, const float* pSrcIm, float
         }
         return StatusOk;
     }
-    const WorkBuffer work(pSpec, pBuffer);
+    const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kWhenSized);
     if (work.failed()) return StatusNoMemory;
     const int32_t n = int32_t{1} << order;
     const int32_t* bitRev = pSpec->bitReversalTable;

@@ -4,7 +4,7 @@
 #include "transform/dct_kernels.h"
 #include "transform/dct_paths.h"
 #include "transform/dct_record.h"
-#include "transform/real_fft_work_buffer.h"
+#include "transform/work_buffer.h"
 
 namespace zel {
 namespace {
@@ -30,7 +30,7 @@ ZelStatus Transform(const DctDirection& dir, const float* src, float* dst, const
         dir.kernels[spec->length](src, dst);
         return StatusOk;
     }
-    const CallWorkBuffer work(spec->workBytes, buffer);
+    const CallWorkBuffer work(spec->workBytes, buffer, WorkBufferRule::kWhenSized);
     if (work.failed()) return StatusNoMemory;
     if (spec->powerOfTwo == 1) return dir.pow2(spec, src, dst, work.floats());
     if (spec->bluestein == 1) return dir.bluestein(spec, src, dst, work.floats());

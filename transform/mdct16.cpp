@@ -1,11 +1,11 @@
 // zelsMDCTFwd_16s_Sfs: peak and headroom, fold and pre-rotation, 16-bit FFT, post-rotation,
 // narrowing.
-#include "frame/alloc.h"
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "transform/fixed_arith.h"
 #include "transform/mdct16.h"
 #include "transform/mdct16_vector.h"
+#include "transform/work_buffer.h"
 
 namespace zel {
 namespace {
@@ -42,11 +42,9 @@ ZelStatus zelsMDCTFwd_16s_Sfs(const int16_t* pSrc, int16_t* pDst, const MdctForw
     if (!TagIs(pSpec, kTagMdctForwardSpec16s)) return StatusTagMismatch;
     if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
     const Mdct16Record* r = reinterpret_cast<const Mdct16Record*>(pSpec);
-    uint8_t* w = pBuffer != nullptr ? AlignUp64(pBuffer) : static_cast<uint8_t*>(AllocBytes(r->workBytes));
-    if (w == nullptr) return StatusNoMemory;
-    const ZelStatus status = Transform(pSrc, pDst, r, scaleFactor, w);
-    if (pBuffer == nullptr) FreeBlock(w);
-    return status;
+    const CallWorkBuffer work(r->workBytes, pBuffer, WorkBufferRule::kAlways);
+    if (work.failed()) return StatusNoMemory;
+    return Transform(pSrc, pDst, r, scaleFactor, work.bytes());
 }
 
 }  // namespace zel

@@ -6,7 +6,7 @@
 #include "transform/real_fft.h"
 #include "transform/real_fft_kernels.h"
 #include "transform/fft_large.h"
-#include "transform/real_fft_work_buffer.h"
+#include "transform/work_buffer.h"
 #include "vector/float_vector.h"
 
 namespace zel {
@@ -86,7 +86,7 @@ ZelStatus RealFftForward(const float* pSrc, float* pDst, const RealFftSpec* pSpe
     if (order <= kHalfSmallMaxOrder) {
         RunHalfSmall(RealFftForwardKernelTable, pSrc, pDst, order, scaled, pSpec->scale);
     } else {
-        const CallWorkBuffer work(pSpec->workBytes, pBuffer);
+        const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kWhenSized);
         if (work.failed()) return StatusNoMemory;
         ForwardHalfLength(pSpec, pSrc, pDst, work.floats());
     }
@@ -110,7 +110,7 @@ ZelStatus RealFftInverse(const float* pSrc, float* pDst, const RealFftSpec* pSpe
         return StatusOk;
     }
     // The buffer first, so that a failed allocation leaves pDst untouched.
-    const CallWorkBuffer work(pSpec->workBytes, pBuffer);
+    const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kWhenSized);
     if (work.failed()) return StatusNoMemory;
     // Twice Z_0 from X_0 and X_(N/2), then twice Z_1 .. Z_(n-1).
     const float x0 = pSrc[0];

@@ -1,8 +1,8 @@
-// The work buffer of one transform call of the real FFT and the DCT: the caller's buffer moved to
-// its first 64-byte boundary, or, given none, a block of exactly the record's work bytes
-// allocated for the call and released when the object goes out of scope.
-#ifndef ZELAC_TRANSFORM_REAL_FFT_WORK_BUFFER_H
-#define ZELAC_TRANSFORM_REAL_FFT_WORK_BUFFER_H
+// The work buffer of one transform call: the caller's buffer moved up to its first 64-byte
+// boundary, or, given none, a block of exactly the record's work bytes allocated for the call
+// with AllocBytes and released with FreeBlock when the object goes out of scope (on every path).
+#ifndef ZELAC_TRANSFORM_WORK_BUFFER_H
+#define ZELAC_TRANSFORM_WORK_BUFFER_H
 
 #include <cstdint>
 
@@ -11,11 +11,16 @@
 
 namespace zel {
 
+// Whether a call takes a buffer when the record's work bytes are 0 or below.
+enum class WorkBufferRule {
+    kWhenSized,  // no: bytes() is null and nothing is allocated
+    kAlways,     // yes: the caller's, or an allocation (which fails below 1 byte)
+};
+
 class CallWorkBuffer {
 public:
-    // workBytes 0 or below: no buffer (bytes() is null and nothing is allocated).
-    CallWorkBuffer(int32_t workBytes, uint8_t* callerBuffer) {
-        if (workBytes <= 0) return;
+    CallWorkBuffer(int32_t workBytes, uint8_t* callerBuffer, WorkBufferRule rule) {
+        if (rule == WorkBufferRule::kWhenSized && workBytes <= 0) return;
         if (callerBuffer != nullptr) {
             work_ = AlignUp64(callerBuffer);
             return;
@@ -43,4 +48,4 @@ private:
 
 }  // namespace zel
 
-#endif  // ZELAC_TRANSFORM_REAL_FFT_WORK_BUFFER_H
+#endif  // ZELAC_TRANSFORM_WORK_BUFFER_H
