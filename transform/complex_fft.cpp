@@ -17,21 +17,6 @@ namespace {
 constexpr int32_t kSineOrderStatic = 10;  // QuarterSineTable1024 serves orders up to 10
 constexpr int32_t kMaxRadixOrder = 15;
 
-// 1/sqrt(n): r = rsqrt estimate, then r (3 - n r^2) / 2 as h c with h = -r/2, c = n r r - 3.
-float ReciprocalSqrt(float n) {
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(n)));
-    const float a = n * r;
-    const float b = a * r;
-    const float c = b - 3.0f;
-    const float h = r * -0.5f;
-    return h * c;
-}
-
-bool IsFftFlag(int32_t flag) {
-    return flag == FftNormNone || flag == FftNormBySqrtN || flag == FftNormForwardByN ||
-           flag == FftNormInverseByN;
-}
-
 struct RecordSizes {
     int64_t spec;
     int64_t init;
@@ -56,6 +41,21 @@ RecordSizes SizesOf(int32_t order) {
 
 }  // namespace
 
+bool IsFftFlag(int32_t flag) {
+    return flag == FftNormNone || flag == FftNormBySqrtN || flag == FftNormForwardByN ||
+           flag == FftNormInverseByN;
+}
+
+// r (3 - n r^2) / 2 as h c with h = -r/2, c = n r r - 3.
+float ReciprocalSqrt(float n) {
+    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(n)));
+    const float a = n * r;
+    const float b = a * r;
+    const float c = b - 3.0f;
+    const float h = r * -0.5f;
+    return h * c;
+}
+
 bool SetFftNormalisation(FftSpecHeader* header, int32_t flag, int32_t order) {
     if (!IsFftFlag(flag)) return false;
     const float n = static_cast<float>(int64_t{1} << order);
@@ -64,6 +64,13 @@ bool SetFftNormalisation(FftSpecHeader* header, int32_t flag, int32_t order) {
     if (flag == FftNormBySqrtN) header->scale = ReciprocalSqrt(n);
     else if (flag != FftNormNone) header->scale = 1.0f / n;
     return true;
+}
+
+bool StartFftHeader(FftSpecHeader* header, int32_t order, int32_t flag, int32_t hint) {
+    ZeroVector8(header, sizeof(FftSpecHeader));
+    header->order = order;
+    header->hint = hint;
+    return SetFftNormalisation(header, flag, order);
 }
 
 ZelStatus ComplexFftGetSize(int32_t order, int32_t flag, int32_t /*hint*/, int32_t* pSpecSize,
@@ -88,14 +95,7 @@ ZelStatus ComplexFftInit(ComplexFftSpec** ppSpec, int32_t order, int32_t flag, i
     if (pMemSpec == nullptr) return StatusNullPointer;
 
     auto* spec = reinterpret_cast<ComplexFftSpec*>(AlignUp64(pMemSpec));
-    ZeroVector8(spec, sizeof(FftSpecHeader));
-    spec->order = order;
-    spec->hint = hint;
-    spec->ownsMemory = 0;
-    if (!SetFftNormalisation(spec, flag, order)) {
-        spec->tag = 0;
-        return StatusBadFftFlag;
-    }
+    if (!StartFftHeader(spec, order, flag, hint)) return StatusBadFftFlag;
     spec->tag = static_cast<int32_t>(kTagComplexFftSpec);
     if (order <= kSmallFftMaxOrder) {
         spec->workBytes = 0;

@@ -66,10 +66,21 @@ static_assert(offsetof(FftSpecHeader, tag) == 0 && offsetof(FftSpecHeader, workB
 struct ComplexFftSpec : FftSpecHeader {};
 struct SplitComplexFftSpec : FftSpecHeader {};
 
+// True for the four normalisation flags above.
+bool IsFftFlag(int32_t flag);
+
+// 1/sqrt n in single precision: the processor's reciprocal-square-root estimate r refined by one
+// Newton step, (r * -0.5) * ((n r) r - 3).
+float ReciprocalSqrt(float n);
+
 // Sets the scale flags and the scale of a header for N = 2^order: 1/N as one division for flags
-// 1 and 2; for flag 4 the processor's reciprocal-square-root estimate refined by one Newton step;
-// flag 8 leaves the scale 0. Returns false for any other flag and changes nothing then.
+// 1 and 2; for flag 4 ReciprocalSqrt(N); flag 8 leaves the scale 0. Returns false for any other
+// flag and changes nothing then.
 bool SetFftNormalisation(FftSpecHeader* header, int32_t flag, int32_t order);
+
+// The start of every FFT record build: clears the header, stores order and hint and sets the
+// normalisation for the flag. Returns false for a rejected flag, the tag left 0.
+bool StartFftHeader(FftSpecHeader* header, int32_t order, int32_t flag, int32_t hint);
 
 // Size query. Checks order (unsigned, above 30), the three pointers, the flag, then order above
 // 28; writes nothing on failure.

@@ -108,18 +108,13 @@ ZelStatus BareSizesOf(int32_t order, int32_t flag, int32_t hint, BareSizes* size
     return StatusOk;
 }
 
-bool IsFlag(int32_t flag) {
-    return flag == FftNormNone || flag == FftNormForwardByN || flag == FftNormInverseByN ||
-           flag == FftNormBySqrtN;
-}
-
 }  // namespace
 
 ZelStatus ComplexFft16GetSize(int32_t order, int32_t flag, int32_t hint, int32_t* pSpecSize,
                               int32_t* pInitSize, int32_t* pWorkSize) {
     if (!OrderInRange(order)) return StatusBadFftOrder;
     if (pSpecSize == nullptr || pInitSize == nullptr || pWorkSize == nullptr) return StatusNullPointer;
-    if (!IsFlag(flag)) return StatusBadFftFlag;
+    if (!IsFftFlag(flag)) return StatusBadFftFlag;
     if (order == 0) {
         *pSpecSize = 116;
         *pInitSize = 0;

@@ -144,7 +144,7 @@ ZelStatus DctInit(DctSpec** ppSpec, int32_t len, int32_t hint, uint8_t* pMem, ui
         *ppSpec = spec;
         return StatusOk;
     }
-    spec->firstScale = DctFirstScale(len);
+    spec->firstScale = ReciprocalSqrt(static_cast<float>(len));
     spec->otherScale = DctOtherScale(len);
     uint8_t* tables = reinterpret_cast<uint8_t*>(spec) + kDctTablesOffset;
     if (IsPowerOfTwo(len)) {

@@ -1,8 +1,6 @@
 // DCT table builders.
 #include "transform/dct_tables.h"
 
-#include <xmmintrin.h>
-
 #include <cmath>
 
 namespace zel {
@@ -16,14 +14,6 @@ constexpr double kRootHalf = 0.7071067811865476;
 void SinCos(double angle, double* s, double* c) { ::sincos(angle, s, c); }
 
 }  // namespace
-
-float DctFirstScale(int32_t len) {
-    const float n = static_cast<float>(len);
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(n)));
-    const float h = r * -0.5f;
-    const float c = (n * r) * r - 3.0f;
-    return h * c;
-}
 
 float DctOtherScale(int32_t len) {
     return static_cast<float>(kRoot2 / std::sqrt(static_cast<double>(len)));

@@ -8,9 +8,6 @@
 
 namespace zel {
 
-// 1/sqrt N: the processor's reciprocal-square-root estimate of (float)N refined by one
-// Newton-Raphson step, (r * -0.5) * ((N r) r - 3), in single precision.
-float DctFirstScale(int32_t len);
 // sqrt(2/N) as (float)(sqrt 2 / sqrt N).
 float DctOtherScale(int32_t len);
 // The gain g of the twiddle tables: sqrt 2/sqrt N forward, sqrt(1/2)/sqrt N inverse.

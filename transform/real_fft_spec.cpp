@@ -13,7 +13,6 @@
 #include "transform/fft_tables.h"
 #include "transform/real_fft.h"
 #include "transform/real_fft_kernels.h"
-#include "vector/memory_ops.h"
 
 namespace zel {
 namespace {
@@ -52,11 +51,6 @@ RealFftSizes SizesOf(int32_t order) {
     const int64_t twoLevelSplitBytes = ((int64_t{1} << (order - 8)) + 16510) & ~int64_t{127};
     const int64_t split = order < kRealFftTwoLevelOrder ? splitBytes : twoLevelSplitBytes;
     return {s + split + 192, sineBytes + i, w > 0 ? int64_t{w} + 64 : 0};
-}
-
-bool IsFftFlag(int32_t flag) {
-    return flag == FftNormNone || flag == FftNormBySqrtN || flag == FftNormForwardByN ||
-           flag == FftNormInverseByN;
 }
 
 // The half-length complex FFT's tables behind the header; returns where the split tables go.
@@ -101,14 +95,7 @@ ZelStatus RealFftInit(RealFftSpec** ppSpec, int32_t order, int32_t flag, int32_t
     if (pMem == nullptr) return StatusNullPointer;
 
     auto* spec = reinterpret_cast<RealFftSpec*>(AlignUp64(pMem));
-    ZeroVector8(spec, sizeof(FftSpecHeader));
-    spec->order = order;
-    spec->hint = hint;
-    spec->ownsMemory = 0;
-    if (!SetFftNormalisation(spec, flag, order)) {
-        spec->tag = 0;
-        return StatusBadFftFlag;
-    }
+    if (!StartFftHeader(spec, order, flag, hint)) return StatusBadFftFlag;
     spec->tag = static_cast<int32_t>(kTagRealFftSpec);
     if (order <= kRealFftSmallMaxOrder) {
         *ppSpec = spec;
