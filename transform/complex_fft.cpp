@@ -14,7 +14,6 @@
 namespace zel {
 namespace {
 
-constexpr int32_t kSineOrderStatic = 10;  // QuarterSineTable1024 serves orders up to 10
 constexpr int32_t kMaxRadixOrder = 15;
 
 struct RecordSizes {
@@ -30,7 +29,7 @@ RecordSizes SizesOf(int32_t order) {
     if (order <= kMaxRadixOrder) {
         const int64_t spec = ((8 * n + 71) & ~int64_t{63}) + ((n + 67) & ~int64_t{63}) + 192;
         const int64_t work = ((8 * n + 63) & ~int64_t{63}) + 64;
-        return {spec, order > kSineOrderStatic ? sineBytes : 0, work};
+        return {spec, order > kStaticSineOrder ? sineBytes : 0, work};
     }
     int32_t s = 0;
     int32_t i = 0;
@@ -103,15 +102,8 @@ ZelStatus ComplexFftInit(ComplexFftSpec** ppSpec, int32_t order, int32_t flag, i
         return StatusOk;
     }
 
-    const float* sineTable = QuarterSineTable1024;
-    int32_t sineOrder = kSineOrderStatic;
-    if (order > kSineOrderStatic) {
-        if (pMemInit == nullptr) return StatusNullPointer;
-        float* sine = reinterpret_cast<float*>(AlignUp64(pMemInit));
-        BuildQuarterSineTable(order, sine);
-        sineTable = sine;
-        sineOrder = order;
-    }
+    const RecordSine sine = RecordSineTable(order, pMemInit);
+    if (sine.table == nullptr) return StatusNullPointer;
 
     uint8_t* behindHeader = reinterpret_cast<uint8_t*>(spec) + sizeof(FftSpecHeader);
     int32_t* bitRev = reinterpret_cast<int32_t*>(behindHeader);
@@ -119,10 +111,10 @@ ZelStatus ComplexFftInit(ComplexFftSpec** ppSpec, int32_t order, int32_t flag, i
     if (order <= kMaxRadixOrder) {
         float* twiddles = reinterpret_cast<float*>(BuildBitReversalTable(order, bitRev));
         spec->twiddleTable = twiddles;
-        BuildRadix4Twiddles(order, sineTable, sineOrder, twiddles);
+        BuildRadix4Twiddles(order, sine.table, sine.order, twiddles);
         spec->workBytes = static_cast<int32_t>(((int64_t{8} << order) + 63) & ~int64_t{63});
     } else {
-        LargeFftInit(spec, order, sineTable, sineOrder, behindHeader);
+        LargeFftInit(spec, order, sine.table, sine.order, behindHeader);
     }
     *ppSpec = spec;
     return StatusOk;

@@ -65,8 +65,8 @@ const float (&QuarterSineTable1024)[257] = kQuarterSine1024.v;
 float* BuildQuarterSineTable(int32_t order, float* dst) {
     const int64_t n = int64_t{1} << order;
     const int64_t q = n / 4;
-    if (order <= 10) {
-        const int64_t stride = int64_t{1} << (10 - order);
+    if (order <= kStaticSineOrder) {
+        const int64_t stride = int64_t{1} << (kStaticSineOrder - order);
         for (int64_t k = 0; k < q; ++k) dst[k] = QuarterSineTable1024[k * stride];
         dst[q] = 1.0f;
     } else {
@@ -79,6 +79,14 @@ float* BuildQuarterSineTable(int32_t order, float* dst) {
         }
     }
     return EndRoundedTo64(dst, q + 1);
+}
+
+RecordSine RecordSineTable(int32_t order, uint8_t* initBuffer) {
+    if (order <= kStaticSineOrder) return {QuarterSineTable1024, kStaticSineOrder};
+    if (initBuffer == nullptr) return {nullptr, order};
+    float* built = reinterpret_cast<float*>(AlignUp64(initBuffer));
+    BuildQuarterSineTable(order, built);
+    return {built, order};
 }
 
 int32_t* BuildBitReversalTable(int32_t order, int32_t* dst) {

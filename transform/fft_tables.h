@@ -22,6 +22,16 @@ namespace zel {
 
 // sin(2 pi i / 1024), i = 0 to 256, each the double-precision sine rounded to float.
 extern const float (&QuarterSineTable1024)[257];
+constexpr int32_t kStaticSineOrder = 10;  // the sine order of QuarterSineTable1024
+
+// The quarter-wave sine table a record of the order is built from: QuarterSineTable1024 up to
+// order 10; above, one of the record's order built at the first 64-byte boundary of the init
+// buffer, or a null table when that buffer is null.
+struct RecordSine {
+    const float* table;
+    int32_t order;
+};
+RecordSine RecordSineTable(int32_t order, uint8_t* initBuffer);
 
 // Quarter-wave sine table of sine order `order` (N/4 + 1 floats; 1 float, 1.0, below order 2).
 float* BuildQuarterSineTable(int32_t order, float* dst);

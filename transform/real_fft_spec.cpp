@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kHalfSmallMaxOrder = 6;   // half-length transforms by the fixed complex kernels
 constexpr int32_t kHalfRadixMaxOrder = 16;  // half-length transforms by the radix kernels
-constexpr int32_t kStaticSineMaxOrder = 10;
 constexpr int64_t kMinimalSpecBytes = 148;
 
 static_assert(sizeof(RealFftSpec) + 63 <= kMinimalSpecBytes,
@@ -42,7 +41,7 @@ RealFftSizes SizesOf(int32_t order) {
     const int64_t sineBytes = Floor64(n + 67) + 64;
     if (order <= kHalfRadixMaxOrder) {
         const int64_t spec = Floor64(8 * half + 71) + Floor64(half + 67) + splitBytes + 192;
-        return {spec, order > kStaticSineMaxOrder ? sineBytes : 0, Floor64(8 * half + 63) + 64};
+        return {spec, order > kStaticSineOrder ? sineBytes : 0, Floor64(8 * half + 63) + 64};
     }
     int32_t s = 0;
     int32_t i = 0;
@@ -102,19 +101,13 @@ ZelStatus RealFftInit(RealFftSpec** ppSpec, int32_t order, int32_t flag, int32_t
         return StatusOk;
     }
 
-    const float* sine = QuarterSineTable1024;
-    int32_t sineOrder = kStaticSineMaxOrder;
-    if (order > kStaticSineMaxOrder) {
-        if (pInitBuf == nullptr) return StatusNullPointer;
-        float* built = reinterpret_cast<float*>(AlignUp64(pInitBuf));
-        BuildQuarterSineTable(order, built);
-        sine = built;
-        sineOrder = order;
-    }
+    const RecordSine sine = RecordSineTable(order, pInitBuf);
+    if (sine.table == nullptr) return StatusNullPointer;
 
-    float* forward = reinterpret_cast<float*>(BuildHalfLengthTables(spec, order, sine, sineOrder));
-    float* inverse = BuildRealFftForwardSplitTable(order, sine, sineOrder, forward);
-    BuildRealFftInverseSplitTable(order, sine, sineOrder, inverse);
+    float* forward =
+        reinterpret_cast<float*>(BuildHalfLengthTables(spec, order, sine.table, sine.order));
+    float* inverse = BuildRealFftForwardSplitTable(order, sine.table, sine.order, forward);
+    BuildRealFftInverseSplitTable(order, sine.table, sine.order, inverse);
     spec->forwardSplitTable = forward;
     spec->inverseSplitTable = inverse;
     *ppSpec = spec;
