@@ -2,23 +2,10 @@
 // which the column passes read them. Every value is a quarter-wave sine table entry or its
 // negation; nothing is computed.
 #include "transform/fft_large_internal.h"
+#include "transform/fft_tables.h"
 
 namespace zel {
 namespace {
-
-struct TwiddlePair {
-    float cos;
-    float negSin;
-};
-
-// cos and -sin of the angle a in units of 2 pi / P (q = P/4, 0 <= a < 3q), read from the sine
-// table at stride st by the folding rule of the radix-4 twiddle table: first quadrant up to and
-// including q, then the second, then the third. Negation is 0 - t, so a zero is stored as +0.0.
-TwiddlePair FoldTwiddle(const float* t, int64_t a, int64_t q, int64_t st) {
-    if (a <= q) return {t[(q - a) * st], 0.0f - t[a * st]};
-    if (a <= 2 * q) return {0.0f - t[(a - q) * st], 0.0f - t[(2 * q - a) * st]};
-    return {0.0f - t[(3 * q - a) * st], t[(a - 2 * q) * st]};
-}
 
 // The twiddles of one stage of one block: for kk = 0 to count - 1 in groups of four, and for
 // each multiple m = 1 to multiples, four cosines then four negated sines of m kappa(kk).

@@ -7,6 +7,7 @@
 
 #include "frame/record.h"
 #include "transform/fft_permute.h"
+#include "transform/fft_tables.h"
 
 namespace zel {
 
@@ -17,12 +18,7 @@ int32_t* BuildBitReversalSwapTable(int32_t order, int32_t* dst) {
     int32_t back = m - 1;
     int32_t j = 0;
     for (int32_t i = 1; i < m; ++i) {
-        int32_t h = m / 2;
-        while (h <= j) {
-            j -= h;
-            h /= 2;
-        }
-        j += h;
+        j = NextBitReversed(j, m);
         if (i < j) {
             dst[front++] = 4 * i;
             dst[front++] = 4 * j;

@@ -44,20 +44,6 @@ T* EndRoundedTo64(T* dst, int64_t count) {
     return AlignUp64(dst + count);
 }
 
-// Twiddle pair of an angle a (units of 2 pi / L, 0 <= a < 3q, q = L/4) read from the sine table
-// at stride st: the folding that maps the angle into the first quadrant. Negation is 0 - t so a
-// stored zero is always +0.0.
-struct TwiddlePair {
-    float cos;
-    float negSin;
-};
-
-TwiddlePair FoldTwiddle(const float* t, int64_t a, int64_t q, int64_t st) {
-    if (a <= q) return {t[(q - a) * st], 0.0f - t[a * st]};
-    if (a <= 2 * q) return {0.0f - t[(a - q) * st], 0.0f - t[(2 * q - a) * st]};
-    return {0.0f - t[(3 * q - a) * st], t[(a - 2 * q) * st]};
-}
-
 }  // namespace
 
 const float (&QuarterSineTable1024)[257] = kQuarterSine1024.v;
@@ -94,12 +80,7 @@ int32_t* BuildBitReversalTable(int32_t order, int32_t* dst) {
     const int32_t m = int32_t{1} << (order - 2);
     int32_t j = 0;
     for (int32_t i = 1; i < m; ++i) {
-        int32_t h = m / 2;
-        while (h <= j) {
-            j -= h;
-            h /= 2;
-        }
-        j += h;
+        j = NextBitReversed(j, m);
         dst[i] = 2 * j;
     }
     dst[0] = 0;

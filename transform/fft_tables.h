@@ -36,8 +36,32 @@ RecordSine RecordSineTable(int32_t order, uint8_t* initBuffer);
 // Quarter-wave sine table of sine order `order` (N/4 + 1 floats; 1 float, 1.0, below order 2).
 float* BuildQuarterSineTable(int32_t order, float* dst);
 
+// The bit reversal of i + 1 over log2 m bits, given j, that of i (m a power of two): the step of
+// the bit-reversed counters of the permutation tables.
+inline int32_t NextBitReversed(int32_t j, int32_t m) {
+    int32_t h = m / 2;
+    while (h <= j) {
+        j -= h;
+        h /= 2;
+    }
+    return j + h;
+}
+
 // FftBitReversalTable of the order; writes nothing and returns dst itself below order 2.
 int32_t* BuildBitReversalTable(int32_t order, int32_t* dst);
+
+// cos and -sin of the angle a in units of 2 pi / P (q = P/4, 0 <= a < 3q), read from a sine table
+// at stride st by the folding rule of the radix-4 twiddle table: first quadrant up to and
+// including q, then the second, then the third. Negation is 0 - t, so a zero is stored as +0.0.
+struct TwiddlePair {
+    float cos;
+    float negSin;
+};
+inline TwiddlePair FoldTwiddle(const float* t, int64_t a, int64_t q, int64_t st) {
+    if (a <= q) return {t[(q - a) * st], 0.0f - t[a * st]};
+    if (a <= 2 * q) return {0.0f - t[(a - q) * st], 0.0f - t[(2 * q - a) * st]};
+    return {0.0f - t[(3 * q - a) * st], t[(a - 2 * q) * st]};
+}
 
 // Radix4TwiddleTable of the order from a quarter-wave sine table of sine order >= order.
 // Reserves 8N bytes; writes nothing and returns dst itself for orders up to 3.
