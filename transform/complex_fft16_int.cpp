@@ -6,24 +6,6 @@
 namespace zel {
 namespace {
 
-struct Pair {
-    int32_t re;
-    int32_t im;
-};
-
-inline Pair Get(const int32_t* d, int32_t e) { return {d[2 * e], d[2 * e + 1]}; }
-inline void Put(int32_t* d, int32_t e, Pair v) {
-    d[2 * e] = v.re;
-    d[2 * e + 1] = v.im;
-}
-inline void Exchange(int32_t* d, int32_t e, int32_t f) {
-    const Pair t = Get(d, e);
-    Put(d, e, Get(d, f));
-    Put(d, f, t);
-}
-inline Pair Add(Pair a, Pair b) { return {WrapAdd32(a.re, b.re), WrapAdd32(a.im, b.im)}; }
-inline Pair Sub(Pair a, Pair b) { return {WrapSub32(a.re, b.re), WrapSub32(a.im, b.im)}; }
-
 // (a p + b q) / 16384 in split form: the upper 16 bits of a and b times p and q, plus the halved
 // lower 16 bits times p and q shifted down by 13 (the lowest bit of each is dropped).
 inline int32_t MulQ14(int32_t a, int32_t b, int32_t p, int32_t q) {
@@ -34,7 +16,7 @@ inline int32_t MulQ14(int32_t a, int32_t b, int32_t p, int32_t q) {
 }
 
 // y e^(-2 pi i k/N) with twiddle entry k = (C, S, -S, C).
-inline Pair Rotate(Pair y, const int16_t* entry) {
+inline Complex32 Rotate(Complex32 y, const int16_t* entry) {
     return {MulQ14(y.re, y.im, entry[0], entry[1]), MulQ14(y.re, y.im, entry[2], entry[3])};
 }
 
@@ -44,27 +26,29 @@ void Radix4Stage(int32_t* d, int32_t n, int32_t len, const int16_t* twiddles) {
     const int32_t quarter = len / 4, eighth = len / 8, stride = n / len;
     for (int32_t b = 0; b < n; b += len) {
         for (int32_t j = 0; j < quarter; ++j) {
-            const Pair a = Get(d, b + j), c = Get(d, b + j + 2 * quarter);
-            const Pair e = Get(d, b + j + quarter), f = Get(d, b + j + 3 * quarter);
-            const Pair ac = Add(a, c), ef = Add(e, f), A = Sub(a, c), B = Sub(e, f);
-            const Pair y2 = Sub(ac, ef);
-            const Pair y1{WrapAdd32(A.re, B.im), WrapSub32(A.im, B.re)};  // A - iB
-            const Pair y3{WrapSub32(A.re, B.im), WrapAdd32(A.im, B.re)};  // A + iB
-            Put(d, b + j, Add(ac, ef));
+            const Complex32 a = GetComplex32(d, b + j), c = GetComplex32(d, b + j + 2 * quarter);
+            const Complex32 e = GetComplex32(d, b + j + quarter), f = GetComplex32(d, b + j + 3 * quarter);
+            const Complex32 ac = WrapAdd32(a, c), ef = WrapAdd32(e, f);
+            const Complex32 A = WrapSub32(a, c), B = WrapSub32(e, f);
+            const Complex32 y2 = WrapSub32(ac, ef);
+            const Complex32 y1{WrapAdd32(A.re, B.im), WrapSub32(A.im, B.re)};  // A - iB
+            const Complex32 y3{WrapSub32(A.re, B.im), WrapAdd32(A.im, B.re)};  // A + iB
+            PutComplex32(d, b + j, WrapAdd32(ac, ef));
             if (j == 0) {
-                Put(d, b + j + quarter, y2);
-                Put(d, b + j + 2 * quarter, y1);
-                Put(d, b + j + 3 * quarter, y3);
+                PutComplex32(d, b + j + quarter, y2);
+                PutComplex32(d, b + j + 2 * quarter, y1);
+                PutComplex32(d, b + j + 3 * quarter, y3);
             } else if (j == eighth) {
-                const Pair U = Add(A, B), V = Sub(A, B);
+                const Complex32 U = WrapAdd32(A, B), V = WrapSub32(A, B);
                 const int32_t k = kQ14InvSqrt2;
-                Put(d, b + j + quarter, {y2.im, WrapNeg32(y2.re)});
-                Put(d, b + j + 2 * quarter, {MulQ14(U.im, V.re, k, k), MulQ14(U.re, V.im, -k, k)});
-                Put(d, b + j + 3 * quarter, {MulQ14(U.im, V.re, k, -k), MulQ14(U.re, V.im, -k, -k)});
+                PutComplex32(d, b + j + quarter, {y2.im, WrapNeg32(y2.re)});
+                PutComplex32(d, b + j + 2 * quarter, {MulQ14(U.im, V.re, k, k), MulQ14(U.re, V.im, -k, k)});
+                PutComplex32(d, b + j + 3 * quarter,
+                             {MulQ14(U.im, V.re, k, -k), MulQ14(U.re, V.im, -k, -k)});
             } else {
-                Put(d, b + j + quarter, Rotate(y2, twiddles + 4 * (2 * j * stride)));
-                Put(d, b + j + 2 * quarter, Rotate(y1, twiddles + 4 * (j * stride)));
-                Put(d, b + j + 3 * quarter, Rotate(y3, twiddles + 4 * (3 * j * stride)));
+                PutComplex32(d, b + j + quarter, Rotate(y2, twiddles + 4 * (2 * j * stride)));
+                PutComplex32(d, b + j + 2 * quarter, Rotate(y1, twiddles + 4 * (j * stride)));
+                PutComplex32(d, b + j + 3 * quarter, Rotate(y3, twiddles + 4 * (3 * j * stride)));
             }
         }
     }
@@ -72,9 +56,9 @@ void Radix4Stage(int32_t* d, int32_t n, int32_t len, const int16_t* twiddles) {
 
 void Radix2Stage(int32_t* d, int32_t n) {
     for (int32_t m = 0; m < n; m += 2) {
-        const Pair a = Get(d, m), b = Get(d, m + 1);
-        Put(d, m, Add(a, b));
-        Put(d, m + 1, Sub(a, b));
+        const Complex32 a = GetComplex32(d, m), b = GetComplex32(d, m + 1);
+        PutComplex32(d, m, WrapAdd32(a, b));
+        PutComplex32(d, m + 1, WrapSub32(a, b));
     }
 }
 
@@ -101,15 +85,15 @@ void SwapPermuteInt32Complex(int32_t* data, int32_t n, const int32_t* swapTable)
     const int32_t* p = swapTable;
     for (; p[0] != 0; p += 2) {
         const int32_t i = 2 * (p[0] / 4), j = 2 * (p[1] / 4);
-        Exchange(data, i, j);
-        Exchange(data, i + 1, h + j);
-        Exchange(data, h + i, j + 1);
-        Exchange(data, h + i + 1, h + j + 1);
+        ExchangeComplex32(data, i, j);
+        ExchangeComplex32(data, i + 1, h + j);
+        ExchangeComplex32(data, h + i, j + 1);
+        ExchangeComplex32(data, h + i + 1, h + j + 1);
     }
     // The 0 that ended the pairs stands for index 0; the self-reversed indices follow it.
     do {
         const int32_t i = 2 * (*p / 4);
-        Exchange(data, i + 1, h + i);
+        ExchangeComplex32(data, i + 1, h + i);
         ++p;
     } while (*p != 0);
 }

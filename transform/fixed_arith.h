@@ -33,6 +33,29 @@ inline int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo :
 
 inline int16_t Saturate16(int64_t v) { return static_cast<int16_t>(Clamp64(v, -32768, 32767)); }
 
+// A complex value of interleaved int32 data (element e at words 2e, 2e + 1), and its wrapping sums.
+struct Complex32 {
+    int32_t re;
+    int32_t im;
+};
+
+inline Complex32 GetComplex32(const int32_t* d, int32_t e) { return {d[2 * e], d[2 * e + 1]}; }
+inline void PutComplex32(int32_t* d, int32_t e, Complex32 v) {
+    d[2 * e] = v.re;
+    d[2 * e + 1] = v.im;
+}
+inline void ExchangeComplex32(int32_t* d, int32_t e, int32_t f) {
+    const Complex32 t = GetComplex32(d, e);
+    PutComplex32(d, e, GetComplex32(d, f));
+    PutComplex32(d, f, t);
+}
+inline Complex32 WrapAdd32(Complex32 a, Complex32 b) {
+    return {WrapAdd32(a.re, b.re), WrapAdd32(a.im, b.im)};
+}
+inline Complex32 WrapSub32(Complex32 a, Complex32 b) {
+    return {WrapSub32(a.re, b.re), WrapSub32(a.im, b.im)};
+}
+
 }  // namespace zel
 
 #endif  // ZELAC_TRANSFORM_FIXED_ARITH_H

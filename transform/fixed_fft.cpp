@@ -6,22 +6,6 @@
 namespace zel {
 namespace {
 
-struct Cplx {
-    int32_t re;
-    int32_t im;
-};
-
-inline Cplx Get(const int32_t* x, int32_t e) { return {x[2 * e], x[2 * e + 1]}; }
-inline void Put(int32_t* x, int32_t e, Cplx v) {
-    x[2 * e] = v.re;
-    x[2 * e + 1] = v.im;
-}
-inline void Exchange(int32_t* x, int32_t e, int32_t f) {
-    const Cplx t = Get(x, e);
-    Put(x, e, Get(x, f));
-    Put(x, f, t);
-}
-
 // t times sqrt(1/2), rounded down: floor(0x5A82799A * wrap(2t) / 2^32).
 inline int32_t MulSqrtHalf(int32_t t) { return HighOfProductSum(0x5A82799A, WrapShl32(t, 1), 0, 0); }
 
@@ -39,15 +23,16 @@ enum class Rotation { None, EighthTurn, Direct, Mirrored };
 
 // Butterfly on elements i0, i0 + q, i0 + 2q, i0 + 3q of a block of length 4q.
 void Butterfly(int32_t* x, int32_t i0, int32_t q, Rotation rot, const Twiddle& w) {
-    const Cplx x0 = Get(x, i0), x1 = Get(x, i0 + q), x2 = Get(x, i0 + 2 * q), x3 = Get(x, i0 + 3 * q);
-    const Cplx d0{WrapSub32(x0.re, x2.re), WrapSub32(x0.im, x2.im)};
-    const Cplx d1{WrapSub32(x1.re, x3.re), WrapSub32(x1.im, x3.im)};
-    Put(x, i0, {WrapAdd32(x0.re, x2.re), WrapAdd32(x0.im, x2.im)});
-    Put(x, i0 + q, {WrapAdd32(x1.re, x3.re), WrapAdd32(x1.im, x3.im)});
+    const Complex32 x0 = GetComplex32(x, i0), x1 = GetComplex32(x, i0 + q);
+    const Complex32 x2 = GetComplex32(x, i0 + 2 * q), x3 = GetComplex32(x, i0 + 3 * q);
+    const Complex32 d0 = WrapSub32(x0, x2);
+    const Complex32 d1 = WrapSub32(x1, x3);
+    PutComplex32(x, i0, WrapAdd32(x0, x2));
+    PutComplex32(x, i0 + q, WrapAdd32(x1, x3));
 
     const int32_t ur = WrapAdd32(d0.re, d1.im), ui = WrapSub32(d0.im, d1.re);  // u = d0 - i d1
     const int32_t vr = WrapSub32(d0.re, d1.im), vi = WrapAdd32(d0.im, d1.re);  // v = d0 + i d1
-    Cplx y2, y3;
+    Complex32 y2, y3;
     switch (rot) {
         case Rotation::None:
             y2 = {ur, ui};
@@ -79,8 +64,8 @@ void Butterfly(int32_t* x, int32_t i0, int32_t q, Rotation rot, const Twiddle& w
             break;
         }
     }
-    Put(x, i0 + 2 * q, y2);
-    Put(x, i0 + 3 * q, y3);
+    PutComplex32(x, i0 + 2 * q, y2);
+    PutComplex32(x, i0 + 3 * q, y3);
 }
 
 // Calls f(b) for every start b of the blocks of length len that the split-radix decomposition of
@@ -119,9 +104,9 @@ void FixedSplitRadixFftCore(int32_t* x, int32_t order, const int32_t* twiddles) 
         }
     }
     ForEachSplitRadixBlock(n, 2, [&](int32_t b) {
-        const Cplx a = Get(x, b), c = Get(x, b + 1);
-        Put(x, b, {WrapAdd32(a.re, c.re), WrapAdd32(a.im, c.im)});
-        Put(x, b + 1, {WrapSub32(a.re, c.re), WrapSub32(a.im, c.im)});
+        const Complex32 a = GetComplex32(x, b), c = GetComplex32(x, b + 1);
+        PutComplex32(x, b, WrapAdd32(a, c));
+        PutComplex32(x, b + 1, WrapSub32(a, c));
     });
 }
 
@@ -130,14 +115,14 @@ void FixedFftBitReverse(int32_t* x, int32_t order, const uint8_t* bitRevTable) {
     const uint8_t* p = bitRevTable;
     for (; *p != 0; p += 2) {
         const int32_t a = p[0], b = p[1];
-        Exchange(x, a, b);
-        Exchange(x, a + 1, h + b);
-        Exchange(x, h + a, b + 1);
-        Exchange(x, h + a + 1, h + b + 1);
+        ExchangeComplex32(x, a, b);
+        ExchangeComplex32(x, a + 1, h + b);
+        ExchangeComplex32(x, h + a, b + 1);
+        ExchangeComplex32(x, h + a + 1, h + b + 1);
     }
     // The 0 that ended the pairs stands for index 0; the self-reversed indices follow it.
     do {
-        Exchange(x, *p + 1, h + *p);
+        ExchangeComplex32(x, *p + 1, h + *p);
         ++p;
     } while (*p != 0);
 }
