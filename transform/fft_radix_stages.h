@@ -84,6 +84,7 @@ struct SplitData {
 // conjugate twiddle, (Xr Wr + Xi Wi, Wr Xi - Wi Xr).
 template <bool kInverse>
 inline QuadVec Twiddle(QuadVec x, V wr, V wi) {
+    x = {fftsimd::InRegister(x.re), fftsimd::InRegister(x.im)};
     const V rr = _mm_mul_ps(x.re, wr);
     const V ii = _mm_mul_ps(x.im, wi);
     const V ri = _mm_mul_ps(wr, x.im);
@@ -129,13 +130,14 @@ inline TwiddleGroup LoadTwiddleGroup(const float* w) {
 
 // Radix-4 butterfly over the quarters x[0..3] of a block (x[1] a quarter in takes w^2k, x[2]
 // half way takes w^k: bit-reversed quarters hold the residues 0, 2, 1, 3 modulo 4).
+// The sums of x[0] come first and the product of x[3] last, so few values are live at once.
 template <bool kInverse>
 inline void Radix4Butterfly(QuadVec (&x)[4], const TwiddleGroup& w) {
-    const QuadVec p = Twiddle<kInverse>(x[2], w.r1, w.i1);
     const QuadVec r = Twiddle<kInverse>(x[1], w.r2, w.i2);
-    const QuadVec q = Twiddle<kInverse>(x[3], w.r3, w.i3);
     const QuadVec a = x[0] + r;
     const QuadVec b = x[0] - r;
+    const QuadVec p = Twiddle<kInverse>(x[2], w.r1, w.i1);
+    const QuadVec q = Twiddle<kInverse>(x[3], w.r3, w.i3);
     const QuadVec c = p + q;
     const QuadVec d = p - q;
     x[0] = a + c;

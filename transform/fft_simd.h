@@ -22,6 +22,12 @@ inline V LoadAligned(const float* p) { return _mm_load_ps(p); }
 inline void StoreAligned(float* p, V v) { _mm_store_ps(p, v); }
 inline V Splat(float x) { return _mm_set1_ps(x); }
 inline V Neg(V v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+// The value, held in a register: the compiler can no longer fold it back into a memory operand,
+// so a vector used twice is loaded once (the kernels are otherwise bound by load throughput).
+inline V InRegister(V v) {
+    asm("" : "+x"(v));
+    return v;
+}
 
 // Sign masks applied by exclusive or.
 inline V SignOddLanes() { return _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0)); }
