@@ -112,6 +112,14 @@ ZelStatus ComplexFftForward(const float* pSrc, float* pDst, const ComplexFftSpec
 ZelStatus ComplexFftInverse(const float* pSrc, float* pDst, const ComplexFftSpec* pSpec,
                             uint8_t* pBuffer);
 
+// The interleaved transforms of 2^order points for orders 6 to 28 on the tables of a header
+// built for that order (the real FFT runs its half length here), scaled as the header's flag
+// says for the direction. work: the record's work bytes at a 64-byte boundary.
+void ComplexFftForwardOnTables(const FftSpecHeader* spec, int32_t order, const float* src,
+                               float* dst, uint8_t* work);
+void ComplexFftInverseOnTables(const FftSpecHeader* spec, int32_t order, const float* src,
+                               float* dst, uint8_t* work);
+
 // Forward transform of separate real and imaginary arrays (N floats each).
 ZelStatus SplitComplexFftForward(const float* pSrcRe, const float* pSrcIm, float* pDstRe,
                                  float* pDstIm, const SplitComplexFftSpec* pSpec, uint8_t* pBuffer);

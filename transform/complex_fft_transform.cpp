@@ -16,6 +16,28 @@ constexpr int32_t kPermutedMaxOrder = 14;
 constexpr int32_t kRadixMaxOrder = 15;
 
 template <bool forward>
+void OnTables(const FftSpecHeader* spec, int32_t order, const float* src, float* dst,
+              uint8_t* work) {
+    const int32_t n = int32_t{1} << order;
+    float* workFloats = reinterpret_cast<float*>(work);
+    if (order <= kPermutedMaxOrder) {
+        (forward ? ComplexFftForwardPermuted : ComplexFftInversePermuted)(
+            src, dst, n, spec->twiddleTable, spec->bitReversalTable, workFloats);
+    } else if (order == kRadixMaxOrder) {
+        if (dst == src) BitReverseComplexInPlace(dst, n, spec->bitReversalTable);
+        else BitReverseComplexCopy(src, dst, n, spec->bitReversalTable);
+        (forward ? ComplexFftForwardInPlace : ComplexFftInverseInPlace)(dst, n, spec->twiddleTable,
+                                                                        workFloats, 1);
+    } else {
+        (forward ? ComplexFftForwardLarge : ComplexFftInverseLarge)(spec, src, dst, order, work);
+        return;  // the large-order drivers apply the scale themselves
+    }
+    if ((forward ? spec->forwardScaled : spec->inverseScaled) == 1) {
+        ScaleFloatVector(spec->scale, dst, 2 * n);
+    }
+}
+
+template <bool forward>
 ZelStatus Interleaved(const float* src, float* dst, const ComplexFftSpec* spec, uint8_t* buffer) {
     const int32_t order = spec->order;
     const bool scaled = (forward ? spec->forwardScaled : spec->inverseScaled) == 1;
@@ -28,21 +50,7 @@ ZelStatus Interleaved(const float* src, float* dst, const ComplexFftSpec* spec, 
     }
     const CallWorkBuffer work(spec->workBytes, buffer, WorkBufferRule::kWhenSized);
     if (work.failed()) return StatusNoMemory;
-    const int32_t n = int32_t{1} << order;
-    if (order <= kPermutedMaxOrder) {
-        (forward ? ComplexFftForwardPermuted : ComplexFftInversePermuted)(
-            src, dst, n, spec->twiddleTable, spec->bitReversalTable, work.floats());
-    } else if (order == kRadixMaxOrder) {
-        if (dst == src) BitReverseComplexInPlace(dst, n, spec->bitReversalTable);
-        else BitReverseComplexCopy(src, dst, n, spec->bitReversalTable);
-        (forward ? ComplexFftForwardInPlace : ComplexFftInverseInPlace)(dst, n, spec->twiddleTable,
-                                                                        work.floats(), 1);
-    } else {
-        (forward ? ComplexFftForwardLarge : ComplexFftInverseLarge)(spec, src, dst, order,
-                                                                    work.bytes());
-        return StatusOk;  // the large-order drivers apply the scale themselves
-    }
-    if (scaled) ScaleFloatVector(spec->scale, dst, 2 * n);
+    OnTables<forward>(spec, order, src, dst, work.bytes());
     return StatusOk;
 }
 
@@ -59,6 +67,16 @@ void BitReverseFloats(const float* src, float* dst, int32_t n, const int32_t* ta
 }
 
 }  // namespace
+
+void ComplexFftForwardOnTables(const FftSpecHeader* spec, int32_t order, const float* src,
+                               float* dst, uint8_t* work) {
+    OnTables<true>(spec, order, src, dst, work);
+}
+
+void ComplexFftInverseOnTables(const FftSpecHeader* spec, int32_t order, const float* src,
+                               float* dst, uint8_t* work) {
+    OnTables<false>(spec, order, src, dst, work);
+}
 
 ZelStatus ComplexFftForward(const float* pSrc, float* pDst, const ComplexFftSpec* pSpec,
                             uint8_t* pBuffer) {

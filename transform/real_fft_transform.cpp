@@ -1,20 +1,16 @@
-// Real FFT transforms: checks, work buffer, the half-length complex FFT by order, split steps.
+// Real FFT transforms: checks, work buffer, fixed kernels, the half-length complex FFT on the
+// record's tables, split steps.
 #include "frame/record.h"
 #include "frame/status.h"
-#include "transform/fft_permute.h"
-#include "transform/fft_radix.h"
+#include "transform/complex_fft.h"
 #include "transform/real_fft.h"
 #include "transform/real_fft_kernels.h"
-#include "transform/fft_large.h"
 #include "transform/work_buffer.h"
-#include "vector/float_vector.h"
 
 namespace zel {
 namespace {
 
 constexpr int32_t kHalfSmallMaxOrder = 6;
-constexpr int32_t kHalfPermutedMaxOrder = 15;
-constexpr int32_t kHalfRadixMaxOrder = 16;
 
 ZelStatus Check(const float* src, const float* dst, const RealFftSpec* spec) {
     if (spec == nullptr) return StatusNullPointer;
@@ -37,40 +33,6 @@ void RunHalfSmall(const RealFftKernelTable& table, const float* src, float* dst,
     else table.ComplexPlain(order - 1)(src, dst);
 }
 
-// Orders 7 to 29, forward: the half-length spectrum of src into dst, scaled by the flag (the
-// large-order drivers scale by themselves).
-void ForwardHalfLength(const RealFftSpec* spec, const float* src, float* dst, float* work) {
-    const int32_t order = spec->order;
-    const int32_t half = int32_t{1} << (order - 1);
-    if (order <= kHalfPermutedMaxOrder) {
-        ComplexFftForwardPermuted(src, dst, half, spec->twiddleTable, spec->bitReversalTable, work);
-    } else if (order == kHalfRadixMaxOrder) {
-        if (dst == src) BitReverseComplexInPlace(dst, half, spec->bitReversalTable);
-        else BitReverseComplexCopy(src, dst, half, spec->bitReversalTable);
-        ComplexFftForwardInPlace(dst, half, spec->twiddleTable, work, 1);
-    } else {
-        ComplexFftForwardLarge(spec, src, dst, order - 1, reinterpret_cast<uint8_t*>(work));
-        return;
-    }
-    if (spec->forwardScaled == 1) ScaleFloatVector(spec->scale, dst, 2 * half);
-}
-
-// Orders 7 to 29, inverse: the half-length inverse in place on buf, scaled by the flag.
-void InverseHalfLength(const RealFftSpec* spec, float* buf, float* work) {
-    const int32_t order = spec->order;
-    const int32_t half = int32_t{1} << (order - 1);
-    if (order <= kHalfPermutedMaxOrder) {
-        ComplexFftInversePermuted(buf, buf, half, spec->twiddleTable, spec->bitReversalTable, work);
-    } else if (order == kHalfRadixMaxOrder) {
-        BitReverseComplexInPlace(buf, half, spec->bitReversalTable);
-        ComplexFftInverseInPlace(buf, half, spec->twiddleTable, work, 1);
-    } else {
-        ComplexFftInverseLarge(spec, buf, buf, order - 1, reinterpret_cast<uint8_t*>(work));
-        return;
-    }
-    if (spec->inverseScaled == 1) ScaleFloatVector(spec->scale, buf, 2 * half);
-}
-
 }  // namespace
 
 ZelStatus RealFftForward(const float* pSrc, float* pDst, const RealFftSpec* pSpec,
@@ -88,7 +50,8 @@ ZelStatus RealFftForward(const float* pSrc, float* pDst, const RealFftSpec* pSpe
     } else {
         const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kWhenSized);
         if (work.failed()) return StatusNoMemory;
-        ForwardHalfLength(pSpec, pSrc, pDst, work.floats());
+        // The half-length spectrum of pSrc into pDst, scaled by the flag.
+        ComplexFftForwardOnTables(pSpec, order - 1, pSrc, pDst, work.bytes());
     }
     // Z_0 = (Re, Im) becomes X_0 = Re + Im and X_(N/2) = Re - Im.
     const float z0re = pDst[0];
@@ -122,7 +85,7 @@ ZelStatus RealFftInverse(const float* pSrc, float* pDst, const RealFftSpec* pSpe
         RunHalfSmall(RealFftInverseKernelTable, pDst, pDst, order, scaled, pSpec->scale);
         return StatusOk;
     }
-    InverseHalfLength(pSpec, pDst, work.floats());
+    ComplexFftInverseOnTables(pSpec, order - 1, pDst, pDst, work.bytes());
     return StatusOk;
 }
 
