@@ -72,14 +72,22 @@ bool StartFftHeader(FftSpecHeader* header, int32_t order, int32_t flag, int32_t 
     return SetFftNormalisation(header, flag, order);
 }
 
-ZelStatus ComplexFftGetSize(int32_t order, int32_t flag, int32_t /*hint*/, int32_t* pSpecSize,
-                            int32_t* pInitSize, int32_t* pWorkSize) {
+ZelStatus CheckFftSizeQuery(int32_t order, int32_t flag, int32_t maxOrder, const int32_t* pSpecSize,
+                            const int32_t* pInitSize, const int32_t* pWorkSize) {
     if (static_cast<uint32_t>(order) > 30) return StatusBadFftOrder;
     if (pSpecSize == nullptr || pInitSize == nullptr || pWorkSize == nullptr) {
         return StatusNullPointer;
     }
     if (!IsFftFlag(flag)) return StatusBadFftFlag;
-    if (order > kMaxFftOrder) return StatusBadFftOrder;
+    if (order > maxOrder) return StatusBadFftOrder;
+    return StatusOk;
+}
+
+ZelStatus ComplexFftGetSize(int32_t order, int32_t flag, int32_t /*hint*/, int32_t* pSpecSize,
+                            int32_t* pInitSize, int32_t* pWorkSize) {
+    const ZelStatus checked =
+        CheckFftSizeQuery(order, flag, kMaxFftOrder, pSpecSize, pInitSize, pWorkSize);
+    if (checked != StatusOk) return checked;
     const RecordSizes sizes = SizesOf(order);
     *pSpecSize = static_cast<int32_t>(sizes.spec);
     *pInitSize = static_cast<int32_t>(sizes.init);

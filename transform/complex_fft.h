@@ -82,6 +82,11 @@ bool SetFftNormalisation(FftSpecHeader* header, int32_t flag, int32_t order);
 // normalisation for the flag. Returns false for a rejected flag, the tag left 0.
 bool StartFftHeader(FftSpecHeader* header, int32_t order, int32_t flag, int32_t hint);
 
+// The checks of an FFT record's size query, in this order: order (unsigned) above 30, the three
+// pointers, the flag, then order above maxOrder.
+ZelStatus CheckFftSizeQuery(int32_t order, int32_t flag, int32_t maxOrder, const int32_t* pSpecSize,
+                            const int32_t* pInitSize, const int32_t* pWorkSize);
+
 // Size query. Checks order (unsigned, above 30), the three pointers, the flag, then order above
 // 28; writes nothing on failure.
 ZelStatus ComplexFftGetSize(int32_t order, int32_t flag, int32_t hint, int32_t* pSpecSize,

@@ -74,12 +74,9 @@ uint8_t* BuildHalfLengthTables(RealFftSpec* spec, int32_t order, const float* si
 
 ZelStatus RealFftGetSize(int32_t order, int32_t flag, int32_t /*hint*/, int32_t* pSpecSize,
                          int32_t* pInitSize, int32_t* pWorkSize) {
-    if (static_cast<uint32_t>(order) > 30) return StatusBadFftOrder;
-    if (pSpecSize == nullptr || pInitSize == nullptr || pWorkSize == nullptr) {
-        return StatusNullPointer;
-    }
-    if (!IsFftFlag(flag)) return StatusBadFftFlag;
-    if (order > kMaxRealFftOrder) return StatusBadFftOrder;
+    const ZelStatus checked =
+        CheckFftSizeQuery(order, flag, kMaxRealFftOrder, pSpecSize, pInitSize, pWorkSize);
+    if (checked != StatusOk) return checked;
     const RealFftSizes sizes = SizesOf(order);
     *pSpecSize = static_cast<int32_t>(sizes.spec);
     *pInitSize = static_cast<int32_t>(sizes.init);
