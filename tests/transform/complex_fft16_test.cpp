@@ -7,11 +7,11 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "tests/common/alloc_fault.h"
 #include "tests/common/reference_dft.h"
+#include "tests/transform/fft_test_support.h"
 #include "transform/complex_fft16.h"
 #include "transform/complex_fft16_kernels.h"
 #include "transform/fft_permute.h"
@@ -48,25 +48,16 @@ zeltest::ComplexVector Dft(const std::vector<int16_t>& x) {
     return zeltest::ReferenceDft(in, -1);
 }
 
-double FlagGain(int32_t flag, int32_t order) {
-    if (flag == zel::FftNormForwardByN) return std::ldexp(1.0, -order);
-    if (flag == zel::FftNormBySqrtN) return 1.0 / std::sqrt(std::ldexp(1.0, order));
-    return 1.0;
-}
-
+// n complex values with parts drawn uniformly from -limit .. limit.
 std::vector<int16_t> RandomData(int32_t n, int32_t limit, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int32_t> value(-limit, limit);
-    std::vector<int16_t> x(2 * n);
-    for (int16_t& v : x) v = static_cast<int16_t>(value(rng));
-    return x;
+    return ffttest::RandomInt16(2 * static_cast<size_t>(n), limit, seed);
 }
 
 // Largest distance from the correctly rounded, saturated g 2^-sf DFT.
 int32_t DistanceFromRoundedDft(const std::vector<int16_t>& x, const std::vector<int16_t>& y, int32_t order,
                                int32_t flag, int32_t sf) {
     const auto ref = Dft(x);
-    const double g = FlagGain(flag, order) * std::ldexp(1.0, -sf);
+    const double g = ffttest::ReferenceScale(flag, order, true) * std::ldexp(1.0, -sf);
     int32_t worst = 0;
     for (size_t k = 0; k < ref.size(); ++k) {
         for (int part = 0; part < 2; ++part) {

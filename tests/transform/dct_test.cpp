@@ -246,15 +246,15 @@ TEST_P(DctLength, MatchesFftwInBothDirections) {
     std::vector<uint8_t> work(fwd.workSize + 1);
     std::vector<float> y(n), z(n);
     ASSERT_EQ(zel::DctForward(x.data(), y.data(), fwd.forward, work.data()), StatusOk);
-    EXPECT_LT(rffttest::RelativeError(y.data(), ReferenceDct2(x)), 2e-7 * std::log2(2.0 * n))
+    EXPECT_LT(ffttest::RelativeError(y.data(), ReferenceDct2(x)), 2e-7 * std::log2(2.0 * n))
         << "forward";
     ASSERT_EQ(zel::DctInverse(x.data(), z.data(), inv.inverse, work.data()), StatusOk);
-    EXPECT_LT(rffttest::RelativeError(z.data(), ReferenceDct3(x)), 2e-7 * std::log2(2.0 * n))
+    EXPECT_LT(ffttest::RelativeError(z.data(), ReferenceDct3(x)), 2e-7 * std::log2(2.0 * n))
         << "inverse";
 
     std::vector<float> back(n);
     ASSERT_EQ(zel::DctInverse(y.data(), back.data(), inv.inverse, nullptr), StatusOk);
-    EXPECT_LT(rffttest::RelativeError(back.data(), rffttest::ToDouble(x.data(), n)),
+    EXPECT_LT(ffttest::RelativeError(back.data(), rffttest::ToDouble(x.data(), n)),
               4e-7 * std::log2(2.0 * n));
 
     for (size_t offset : {4, 8}) {

@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "tests/common/variant.h"
+#include "tests/transform/fft_test_support.h"
 #include "zelac.h"
 
 namespace {
+
+using ffttest::RandomFloats;
+using ffttest::RelativeError;
 
 // DCT-IV: out[k] = sum_n in[n] cos(pi/M (n + 1/2)(k + 1/2)), from FFTW's REDFT11 (which is twice
 // that).
@@ -68,33 +71,16 @@ double DirectMdct(const std::vector<float>& x, int64_t k) {
     return s;
 }
 
-double RelativeError(const float* got, const std::vector<double>& want) {
-    double err = 0.0, ref = 0.0;
-    for (size_t i = 0; i < want.size(); ++i) {
-        err += (got[i] - want[i]) * (got[i] - want[i]);
-        ref += want[i] * want[i];
-    }
-    return std::sqrt(err / ref);
-}
-
-std::vector<float> Random(int64_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& f : v) f = dist(gen);
-    return v;
-}
-
 constexpr int32_t kLength = 1 << 18;
 constexpr double kTolerance = 1e-6;
 
 TEST(LargeMdct, ForwardAndInverseOf262144PointsMatchFftw) {
-    const std::vector<float> x = Random(kLength, 18);
+    const std::vector<float> x = RandomFloats(kLength, 18);
     const std::vector<double> wantX = ReferenceMdct(x);
     for (const int64_t k : {int64_t{0}, int64_t{1}, int64_t{kLength / 4 + 3}, int64_t{kLength / 2 - 1}}) {
         EXPECT_NEAR(wantX[k], DirectMdct(x, k), 1e-9 * kLength) << "reference folding, k " << k;
     }
-    const std::vector<float> coef = Random(kLength / 2, 19);
+    const std::vector<float> coef = RandomFloats(kLength / 2, 19);
     const std::vector<double> wantY = ReferenceImdct(coef);
 
     for (const uint32_t variant : zeltest::kVariantList) {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/common/reference_dft.h"
+#include "tests/transform/fft_test_support.h"
 #include "transform/complex_fft.h"
 #include "transform/fft_large.h"
 #include "transform/fft_permute.h"
@@ -30,35 +30,10 @@ namespace {
 using zeltest::ComplexVector;
 using zeltest::ReferenceDft;
 using zeltest::RelativeL2Error;
-
-// Floats starting offsetBytes (0, 4, 8 or 12) past a 16-byte boundary.
-class Floats {
-public:
-    Floats(int64_t count, int32_t offsetBytes) : raw_(static_cast<size_t>(count) + 8) {
-        const auto base = reinterpret_cast<uintptr_t>(raw_.data());
-        data_ = reinterpret_cast<float*>(((base + 15) & ~uintptr_t{15}) + offsetBytes);
-        count_ = count;
-    }
-    float* data() { return data_; }
-    void Fill(const std::vector<float>& v) { std::memcpy(data_, v.data(), v.size() * sizeof(float)); }
-    void CopyFrom(const float* p) { std::memcpy(data_, p, static_cast<size_t>(count_) * sizeof(float)); }
-    bool Equals(const float* other) const {
-        return std::memcmp(data_, other, static_cast<size_t>(count_) * sizeof(float)) == 0;
-    }
-
-private:
-    std::vector<float> raw_;
-    float* data_;
-    int64_t count_;
-};
-
-std::vector<float> RandomFloats(int64_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (auto& x : v) x = dist(gen);
-    return v;
-}
+using ffttest::ErrorBound;
+using ffttest::Floats;
+using ffttest::RandomFloats;
+using ffttest::ReferenceScale;
 
 // A tag-4 and a tag-5 record of one order and flag, and a caller work buffer.
 struct Records {
@@ -78,15 +53,6 @@ struct Records {
                   StatusOk);
     }
 };
-
-double ErrorBound(int32_t order) { return 3e-8 * (order + 3); }
-
-double ScaleOf(int32_t flag, int32_t order, bool forward) {
-    const double n = std::ldexp(1.0, order);
-    if (flag == zel::FftNormBySqrtN) return 1.0 / std::sqrt(n);
-    if (flag == (forward ? zel::FftNormForwardByN : zel::FftNormInverseByN)) return 1.0 / n;
-    return 1.0;
-}
 
 using Transform = ZelStatus (*)(const float*, float*, const zel::ComplexFftSpec*, uint8_t*);
 
@@ -173,13 +139,13 @@ void CheckOrder(int32_t order, int32_t flag) {
         SCOPED_TRACE("forward");
         Floats fwd(2 * n, 0);
         CheckInterleaved(zel::ComplexFftForward, rec, x,
-                         ReferenceDft(x.data(), n, -1, ScaleOf(flag, order, true)), order, fwd);
+                         ReferenceDft(x.data(), n, -1, ReferenceScale(flag, order, true)), order, fwd);
         CheckSplit(rec, x, fwd, n);
     }
     SCOPED_TRACE("inverse");
     Floats inv(2 * n, 0);
     CheckInterleaved(zel::ComplexFftInverse, rec, x,
-                     ReferenceDft(x.data(), n, +1, ScaleOf(flag, order, false)), order, inv);
+                     ReferenceDft(x.data(), n, +1, ReferenceScale(flag, order, false)), order, inv);
 }
 
 class LargeFftOrder : public testing::TestWithParam<int32_t> {};
@@ -359,7 +325,7 @@ TEST(LargeFft, OrderTwentyFourWithASecondLevel) {
     CheckColumnTwiddles(h.levelTwiddles2, 16);
 
     const std::vector<float> x = RandomFloats(2 * n, 24);
-    const double scale = ScaleOf(flag, kOrder, true);
+    const double scale = ReferenceScale(flag, kOrder, true);
     Floats fwd(2 * n, 4);
     ASSERT_EQ(zel::ComplexFftForward(x.data(), fwd.data(), rec.spec, rec.workMem.data()), StatusOk);
     EXPECT_LT(RelativeL2Error(fwd.data(), ReferenceDft(x.data(), n, -1, scale)), ErrorBound(kOrder));

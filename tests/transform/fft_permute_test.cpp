@@ -5,16 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/transform/fft_test_support.h"
 #include "transform/fft_permute.h"
 #include "transform/fft_tables.h"
 
 namespace {
 
-int64_t Reverse(int64_t i, int bits) {
-    int64_t r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-    return r;
-}
+using ffttest::ReverseBits;
 
 // 32-bit words at a byte offset from a 16-byte boundary, holding arbitrary bit patterns (NaNs
 // included), so any arithmetic on the moved values would show.
@@ -39,7 +36,7 @@ void ExpectBitReversed(const Words& in, const Words& out, int order, int width) 
     const int64_t n = int64_t{1} << order;
     for (int64_t j = 0; j < n; ++j) {
         for (int w = 0; w < width; ++w) {
-            ASSERT_EQ(out.At(width * j + w), in.At(width * Reverse(j, order) + w))
+            ASSERT_EQ(out.At(width * j + w), in.At(width * ReverseBits(j, order) + w))
                 << "order " << order << " position " << j;
         }
     }
@@ -118,7 +115,7 @@ TEST(BuildBitReversalSwapTable, ListsPairsThenSelfReversedIndices) {
         std::vector<int32_t> expected;
         std::vector<int32_t> selves;
         for (int64_t i = 1; i < m; ++i) {
-            const int64_t j = Reverse(i, bits);
+            const int64_t j = ReverseBits(i, bits);
             if (i < j) {
                 expected.push_back(static_cast<int32_t>(4 * i));
                 expected.push_back(static_cast<int32_t>(4 * j));

@@ -16,12 +16,7 @@
 namespace {
 
 using ffttest::Floats;
-
-int64_t Reverse(int64_t i, int bits) {
-    int64_t r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-    return r;
-}
+using ffttest::ReverseBits;
 
 // The tables of an order, built as a record would build them.
 struct Tables {
@@ -45,7 +40,7 @@ struct Tables {
 std::vector<float> BitReversed(const std::vector<float>& x, int order) {
     std::vector<float> y(x.size());
     for (int64_t i = 0; i < (int64_t{1} << order); ++i) {
-        const int64_t j = Reverse(i, order);
+        const int64_t j = ReverseBits(i, order);
         y[2 * j] = x[2 * i];
         y[2 * j + 1] = x[2 * i + 1];
     }

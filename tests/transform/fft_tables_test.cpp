@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/record.h"
+#include "tests/transform/fft_test_support.h"
 #include "transform/fft_tables.h"
 
 namespace {
@@ -17,11 +18,7 @@ uint32_t Bits(float f) {
     return u;
 }
 
-int64_t Reverse(int64_t i, int bits) {
-    int64_t r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-    return r;
-}
+using ffttest::ReverseBits;
 
 constexpr float kSentinel = -12345.0f;
 
@@ -78,7 +75,7 @@ TEST(BuildBitReversalTable, HoldsTwiceTheReversedIndexAndATerminator) {
         auto* t = reinterpret_cast<int32_t*>(mem.p);
         int32_t* end = zel::BuildBitReversalTable(order, t);
         EXPECT_EQ(end, zel::AlignUp64(t + m + 1));
-        for (int64_t i = 0; i < m; ++i) ASSERT_EQ(t[i], 2 * Reverse(i, order - 2)) << order;
+        for (int64_t i = 0; i < m; ++i) ASSERT_EQ(t[i], 2 * ReverseBits(i, order - 2)) << order;
         EXPECT_EQ(t[m], 0);
     }
     const int32_t order6[17] = {0, 16, 8, 24, 4, 20, 12, 28, 2, 18, 10, 26, 6, 22, 14, 30, 0};

@@ -1,5 +1,5 @@
-// Shared helpers of the complex FFT tests: records in vector-backed memory, buffers at chosen
-// misalignments, random data and the per-order error bound.
+// Shared helpers of the transform tests: complex FFT records in vector-backed memory, buffers at
+// chosen misalignments, random data, bit reversal, the relative error and the per-order bound.
 #ifndef ZELAC_TESTS_TRANSFORM_FFT_TEST_SUPPORT_H
 #define ZELAC_TESTS_TRANSFORM_FFT_TEST_SUPPORT_H
 
@@ -28,6 +28,8 @@ public:
     size_t size() const { return count_; }
     float& operator[](size_t i) { return data_[i]; }
     void Fill(const std::vector<float>& v) { std::memcpy(data_, v.data(), v.size() * sizeof(float)); }
+    void CopyFrom(const float* p) { std::memcpy(data_, p, count_ * sizeof(float)); }
+    bool Equals(const float* other) const { return std::memcmp(data_, other, count_ * sizeof(float)) == 0; }
     std::vector<float> Copy() const { return std::vector<float>(data_, data_ + count_); }
 
 private:
@@ -42,6 +44,33 @@ inline std::vector<float> RandomFloats(size_t n, uint32_t seed) {
     std::vector<float> v(n);
     for (auto& x : v) x = dist(gen);
     return v;
+}
+
+// count values drawn uniformly from -limit .. limit.
+inline std::vector<int16_t> RandomInt16(size_t count, int32_t limit, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> value(-limit, limit);
+    std::vector<int16_t> x(count);
+    for (int16_t& v : x) v = static_cast<int16_t>(value(rng));
+    return x;
+}
+
+// i with its low `bits` bits reversed.
+inline int64_t ReverseBits(int64_t i, int bits) {
+    int64_t r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+// ||got - ref|| / ||ref|| (||got|| when ref is all zero).
+inline double RelativeError(const float* got, const std::vector<double>& ref) {
+    double num = 0.0;
+    double den = 0.0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        num += (got[i] - ref[i]) * (got[i] - ref[i]);
+        den += ref[i] * ref[i];
+    }
+    return den == 0.0 ? std::sqrt(num) : std::sqrt(num / den);
 }
 
 // A record built with ComplexFftInit (or SplitComplexFftInit when split) in vector memory.

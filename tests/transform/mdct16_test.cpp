@@ -12,6 +12,7 @@
 
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
+#include "tests/transform/fft_test_support.h"
 #include "transform/complex_fft16.h"
 #include "transform/mdct16.h"
 #include "transform/mdct16_vector.h"
@@ -48,14 +49,6 @@ struct Mdct16 {
         return y;
     }
 };
-
-std::vector<int16_t> RandomBlock(int32_t n, int32_t limit, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int32_t> value(-limit, limit);
-    std::vector<int16_t> x(n);
-    for (int16_t& v : x) v = static_cast<int16_t>(value(rng));
-    return x;
-}
 
 // The float forward MDCT's result, 2 sum x[n] cos(2 pi/N (n + 1/2 + N/4)(k + 1/2)), in double.
 std::vector<double> DoubleMdct(const std::vector<int16_t>& x) {
@@ -167,7 +160,7 @@ TEST_P(Mdct16Export, InitAllocMatchesInitAndReleasesOnFailure) {
         const auto* r = reinterpret_cast<const zel::Mdct16Record*>(p);
         EXPECT_EQ(r->workBytes, ref.record().workBytes);
         EXPECT_EQ(std::memcmp(r->table, ref.record().table, n), 0);
-        const auto x = RandomBlock(n, 20000, n);
+        const auto x = ffttest::RandomInt16(n, 20000, n);
         std::vector<int16_t> y(n / 2);
         ASSERT_EQ(zelsMDCTFwd_16s_Sfs(x.data(), y.data(), p, 3, nullptr), StatusOk);
         EXPECT_EQ(y, ref.Run(x, 3));
@@ -275,7 +268,7 @@ TEST_P(Mdct16Export, BitExactWithTheModelOfItsIntegerSteps) {
         const Mdct16 mdct(n);
         const int32_t order = std::ilogb(n / 4);
         for (int32_t limit : {32767, 23169, 11584, 300, 1}) {
-            const auto x = RandomBlock(n, limit, n + limit);
+            const auto x = ffttest::RandomInt16(n, limit, n + limit);
             for (int32_t sf : {order - 12, order - 4, order, order + 3, order + 9}) {
                 EXPECT_EQ(mdct.Run(x, sf), ModelMdct16(x, sf))
                     << "N " << n << " peak " << limit << " sf " << sf;
@@ -291,7 +284,7 @@ TEST_P(Mdct16Export, WithinTheBoundOfTheDoubleMdct) {
         const Mdct16 mdct(n);
         const int32_t order = std::ilogb(n / 4);
         for (int32_t limit : {32767, 1000, 3}) {
-            const auto x = RandomBlock(n, limit, 3 * n + limit);
+            const auto x = ffttest::RandomInt16(n, limit, 3 * n + limit);
             const auto ref = DoubleMdct(x);
             const int32_t s = HeadroomOf(x);
             for (int32_t v : {12, 13, 14, 16, 20, 26}) {
@@ -318,7 +311,7 @@ TEST_P(Mdct16Export, SaturationAndExtremeScaleFactors) {
                     std::count(sat.begin(), sat.end(), int16_t{-32768}) >
                 0);
     EXPECT_EQ(mdct.Run(full, INT32_MAX), std::vector<int16_t>(128, 0));
-    const auto x = RandomBlock(256, 9000, 1);
+    const auto x = ffttest::RandomInt16(256, 9000, 1);
     const auto ref = DoubleMdct(x);
     const auto y = mdct.Run(x, INT32_MIN);
     for (int32_t k = 0; k < 128; ++k) {
@@ -331,7 +324,7 @@ TEST_P(Mdct16Export, SaturationAndExtremeScaleFactors) {
 TEST_P(Mdct16Export, BuffersAndInPlaceGiveTheSameCoefficients) {
     for (int32_t n : {32, 128, 2048}) {
         const Mdct16 mdct(n);
-        const auto x = RandomBlock(n, 32767, 77 + n);
+        const auto x = ffttest::RandomInt16(n, 32767, 77 + n);
         const auto want = mdct.Run(x, 5);
         for (int32_t offset : {0, 1, 2, 31, 63}) {
             std::vector<uint8_t> buffer(mdct.workBytes + 64 + 16, 0x99);

@@ -3,14 +3,17 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
+#include "tests/transform/fft_test_support.h"
 #include "zelac.h"
 
 namespace {
+
+using ffttest::RandomFloats;
+using ffttest::RelativeError;
 
 // The textbook pair: X[k] = sum_n x[n] cos(2 pi/N (n + 1/2 + N/4)(k + 1/2)) and
 // y[n] = sum_k X[k] cos(...). The exports return 2 X and (2/N) y.
@@ -32,23 +35,6 @@ std::vector<double> DirectInverse(const std::vector<float>& X, int N) {
     for (int n = 0; n < N; ++n)
         for (int k = 0; k < N / 2; ++k) y[n] += 2.0 / N * X[k] * Basis(N, n, k);
     return y;
-}
-
-double RelativeError(const float* got, const std::vector<double>& want) {
-    double err = 0, ref = 0;
-    for (size_t i = 0; i < want.size(); ++i) {
-        err += (got[i] - want[i]) * (got[i] - want[i]);
-        ref += want[i] * want[i];
-    }
-    return std::sqrt(err / ref);
-}
-
-std::vector<float> Random(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& f : v) f = dist(rng);
-    return v;
 }
 
 // A specification of either direction built in caller memory, with the buffers it asks for.
@@ -88,13 +74,13 @@ TEST_P(MdctAccuracy, MatchesTheDirectFormula) {
     const int32_t N = std::get<1>(GetParam());
     const double tolerance = 2e-7 * (std::log2(N) + 4);
 
-    const std::vector<float> x = Random(N, N);
+    const std::vector<float> x = RandomFloats(N, N);
     Mdct<true> fwd(N);
     std::vector<float> X(N / 2);
     ASSERT_EQ(fwd.Run(x.data(), X.data(), fwd.work.data()), StatusOk);
     EXPECT_LT(RelativeError(X.data(), DirectForward(x)), tolerance);
 
-    const std::vector<float> coef = Random(N / 2, N + 1);
+    const std::vector<float> coef = RandomFloats(N / 2, N + 1);
     Mdct<false> inv(N);
     std::vector<float> y(N);
     ASSERT_EQ(inv.Run(coef.data(), y.data(), inv.work.data()), StatusOk);
@@ -115,7 +101,7 @@ TEST(MdctRoundTrip, OverlapAddReconstructsTheSignal) {
     for (int32_t N : {256, 2048}) {
         const int32_t hop = N / 2;
         const int blocks = 6;
-        const std::vector<float> signal = Random(hop * (blocks + 1), 7);
+        const std::vector<float> signal = RandomFloats(hop * (blocks + 1), 7);
         std::vector<double> window(N);
         for (int n = 0; n < N; ++n) window[n] = std::sin(3.14159265358979323846 * (n + 0.5) / N);
 
@@ -139,7 +125,7 @@ TEST(MdctPaths, ResultsDoNotDependOnBuffersOrAlignment) {
     for (int32_t N : {12, 36, 32, 64, 1024}) {
         for (bool forward : {true, false}) {
             const int32_t inLen = forward ? N : N / 2, outLen = forward ? N / 2 : N;
-            const std::vector<float> src = Random(inLen, 3);
+            const std::vector<float> src = RandomFloats(inLen, 3);
             Mdct<true> f(N);
             Mdct<false> i(N);
             auto run = [&](const float* s, float* d, uint8_t* buf) {
@@ -284,7 +270,7 @@ TEST(MdctLifecycle, InitAllocMatchesInitAndSurvivesAllocationFailures) {
         MdctForwardSpec32f* owned = nullptr;
         ASSERT_EQ(zelsMDCTFwdInitAlloc_32f(&owned, N), StatusOk);
         Mdct<true> inCaller(N);
-        const std::vector<float> x = Random(N, 11);
+        const std::vector<float> x = RandomFloats(N, 11);
         std::vector<float> a(N / 2), b(N / 2);
         ASSERT_EQ(zelsMDCTFwd_32f(x.data(), a.data(), owned, nullptr), StatusOk);
         ASSERT_EQ(inCaller.Run(x.data(), b.data(), nullptr), StatusOk);

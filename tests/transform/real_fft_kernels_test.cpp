@@ -74,15 +74,15 @@ TEST(RealFftKernels, MatchFftwInverseScaleAndPlacement) {
         std::vector<float> y(n), z(n), ys(n), zs(n);
         const std::vector<double> xd = rffttest::ToDouble(x.data(), n);
         p.forward(x.data(), y.data());
-        EXPECT_LT(rffttest::RelativeError(y.data(), rffttest::ReferencePackedSpectrum(xd)), 1e-6);
+        EXPECT_LT(ffttest::RelativeError(y.data(), rffttest::ReferencePackedSpectrum(xd)), 1e-6);
         p.inverse(y.data(), z.data());
-        EXPECT_LT(rffttest::RelativeError(z.data(), rffttest::Scaled(xd, double(n))), 1e-6);
+        EXPECT_LT(ffttest::RelativeError(z.data(), rffttest::Scaled(xd, double(n))), 1e-6);
         p.forwardScaled(x.data(), ys.data(), 0.37f);
         p.inverseScaled(y.data(), zs.data(), 0.37f);
         const std::vector<double> yd = rffttest::ToDouble(y.data(), n);
         const std::vector<double> zd = rffttest::ToDouble(z.data(), n);
-        EXPECT_LT(rffttest::RelativeError(ys.data(), rffttest::Scaled(yd, 0.37)), 1e-6);
-        EXPECT_LT(rffttest::RelativeError(zs.data(), rffttest::Scaled(zd, 0.37)), 1e-6);
+        EXPECT_LT(ffttest::RelativeError(ys.data(), rffttest::Scaled(yd, 0.37)), 1e-6);
+        EXPECT_LT(ffttest::RelativeError(zs.data(), rffttest::Scaled(zd, 0.37)), 1e-6);
 
         for (size_t offset : {4, 12}) {
             for (auto* kernel : {p.forward, p.inverse}) {
@@ -206,7 +206,7 @@ TEST(RealFftSplitSteps, RecombineTheHalfLengthSpectrum) {
         data[0] = static_cast<float>(spectrum[0]);
         data[1] = static_cast<float>(spectrum[1]);
         zel::RealFftForwardSplit(data.data(), half, fwd.data());
-        EXPECT_LT(rffttest::RelativeError(data.data(), spectrum), 1e-7) << "order " << order;
+        EXPECT_LT(ffttest::RelativeError(data.data(), spectrum), 1e-7) << "order " << order;
 
         std::vector<float> packed(spectrum.begin(), spectrum.end());
         std::vector<float> twice(n, 0.0f);
@@ -216,7 +216,7 @@ TEST(RealFftSplitSteps, RecombineTheHalfLengthSpectrum) {
             expected[2 * k] = 2 * z[k].real();
             expected[2 * k + 1] = 2 * z[k].imag();
         }
-        EXPECT_LT(rffttest::RelativeError(twice.data() + 2, {expected.begin() + 2, expected.end()}),
+        EXPECT_LT(ffttest::RelativeError(twice.data() + 2, {expected.begin() + 2, expected.end()}),
                   1e-7)
             << "order " << order;
         // In place gives the same bits.

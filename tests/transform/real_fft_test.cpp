@@ -185,7 +185,7 @@ TEST_P(RealFftOrder, MatchesFftwUnderEveryFlag) {
         std::vector<float> y(n);
         ASSERT_EQ(zel::RealFftForward(x.data(), y.data(), r.spec, work.data()), StatusOk);
         const double fs = ffttest::ReferenceScale(flag, order, true);
-        EXPECT_LT(rffttest::RelativeError(y.data(), rffttest::Scaled(spectrum, fs)), bound)
+        EXPECT_LT(ffttest::RelativeError(y.data(), rffttest::Scaled(spectrum, fs)), bound)
             << "forward, flag " << flag;
 
         // The inverse of the exact spectrum of our own output.
@@ -194,9 +194,9 @@ TEST_P(RealFftOrder, MatchesFftwUnderEveryFlag) {
         std::vector<float> z(n);
         ASSERT_EQ(zel::RealFftInverse(y.data(), z.data(), r.spec, work.data()), StatusOk);
         const double is = ffttest::ReferenceScale(flag, order, false);
-        EXPECT_LT(rffttest::RelativeError(z.data(), rffttest::Scaled(inverseRef, is)), bound)
+        EXPECT_LT(ffttest::RelativeError(z.data(), rffttest::Scaled(inverseRef, is)), bound)
             << "inverse, flag " << flag;
-        EXPECT_LT(rffttest::RelativeError(z.data(), rffttest::Scaled(xd, fs * is * n)), 2 * bound)
+        EXPECT_LT(ffttest::RelativeError(z.data(), rffttest::Scaled(xd, fs * is * n)), 2 * bound)
             << "round trip, flag " << flag;
     }
 }

@@ -76,17 +76,6 @@ inline std::vector<double> ToDouble(const float* v, size_t n) {
     return std::vector<double>(v, v + n);
 }
 
-// ||got - ref|| / ||ref||.
-inline double RelativeError(const float* got, const std::vector<double>& ref) {
-    double num = 0.0;
-    double den = 0.0;
-    for (size_t i = 0; i < ref.size(); ++i) {
-        num += (got[i] - ref[i]) * (got[i] - ref[i]);
-        den += ref[i] * ref[i];
-    }
-    return den == 0.0 ? std::sqrt(num) : std::sqrt(num / den);
-}
-
 inline std::vector<double> Scaled(std::vector<double> v, double s) {
     for (auto& x : v) x *= s;
     return v;
