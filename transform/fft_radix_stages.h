@@ -23,6 +23,7 @@ using fftsimd::V;
 
 // The stage drivers are inlined into each kernel, so sizes fixed by a caller fold into them.
 #define ZEL_FFT_INLINE inline __attribute__((always_inline))
+#define ZEL_FFT_INLINE_LAMBDA __attribute__((always_inline))
 
 constexpr int64_t kBlockValues = 2048;  // 16 KiB of complex values
 constexpr int64_t kBlockedStageMax = 1024;
@@ -301,7 +302,7 @@ ZEL_FFT_INLINE void FirstPassPermuted(InterleavedData<const float> in, QuadData 
     const int64_t half = n / 2;
     const int64_t quarter = n / 4;
     // Butterflies 2h and 2h + 1 of the four at x[u..u+3]; their groups lie at g0 and g1.
-    auto pairOfButterflies = [&](const float* x, int64_t g0, int64_t g1) {
+    auto pairOfButterflies = [&](const float* x, int64_t g0, int64_t g1) ZEL_FFT_INLINE_LAMBDA {
         QuadVec a;
         QuadVec b;
         FirstDft4Pairs<kInverse>(LoadPair(x), LoadPair(x + 2 * half), LoadPair(x + 2 * quarter),
@@ -338,7 +339,7 @@ ZEL_FFT_INLINE void FirstPassInPlace(InterleavedData<float> in, QuadData y, int6
     using fftsimd::LoadPair;
     const TwiddleGroup w = LoadTwiddleGroup(table);
     // Quartets at p[0..3] and p[4..7]: value r of both in the pair y_r.
-    auto twoQuartets = [](const float* p, QuadVec& a, QuadVec& b) {
+    auto twoQuartets = [](const float* p, QuadVec& a, QuadVec& b) ZEL_FFT_INLINE_LAMBDA {
         const fftsimd::PairVec a01 = LoadPair(p);
         const fftsimd::PairVec a23 = LoadPair(p + 4);
         const fftsimd::PairVec b01 = LoadPair(p + 8);
