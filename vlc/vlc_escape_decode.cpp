@@ -51,14 +51,22 @@ int32_t Signed(uint32_t magnitude, bool negative) {
     return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
 }
 
-// The fields (x, y) of an unsigned pair leaf: x the upper one.
+// The fields (x, y) of an unsigned pair leaf: the two leading fields of the record's tuple
+// width, x the upper one (a field below the width, in a one-element tuple, reads as 0).
 struct UPair {
     uint32_t x, y;
 };
+struct UPairShape {
+    int32_t elementBits;
+    int32_t tupleBits;
+};
 template <typename Table>
-UPair PairFields(const Table& table, uint32_t leaf, int32_t elementBits) {
+UPair PairFields(const Table& table, uint32_t leaf, UPairShape shape) {
     const uint32_t f = table.Fields(leaf);
-    return {(f >> elementBits) & LowMask(elementBits), f & LowMask(elementBits)};
+    const int32_t xAt = shape.tupleBits - shape.elementBits;
+    const int32_t yAt = xAt - shape.elementBits;
+    const uint32_t mask = LowMask(shape.elementBits);
+    return {(f >> xAt) & mask, yAt >= 0 ? (f >> yAt) & mask : 0u};
 }
 
 // A sign bit after a nonzero magnitude (1 = negative); zero takes no bit.
@@ -135,8 +143,9 @@ ZelStatus DecodeMp3SignedPair(const Table& table, BitReader& br, int32_t maxLen,
     return StatusOk;
 }
 
-int32_t ElementBitsOf(const VLCDecodeUTupleSpec* pSpec) {
-    return reinterpret_cast<const VLCDecodeTupleRecord*>(VLCRecordAt(pSpec))->elementBits;
+UPairShape PairShapeOf(const VLCDecodeUTupleSpec* pSpec) {
+    const auto* r = reinterpret_cast<const VLCDecodeTupleRecord*>(VLCRecordAt(pSpec));
+    return {r->elementBits, r->tupleBits};
 }
 
 }  // namespace
@@ -164,14 +173,14 @@ ZelStatus zelsVLCDecodeUTupleEscBlock_AAC_1u16s(uint8_t** ppBitStream, int32_t* 
     const ZelStatus s = CheckEscapeArgs(ppBitStream, pBitOffset, pDst, pSpec);
     if (s != StatusOk) return s;
     const int32_t maxLen = VLCRecordAt(pSpec)->maxLen;
-    const int32_t elementBits = ElementBitsOf(pSpec);
+    const UPairShape shape = PairShapeOf(pSpec);
     return DecodePairs(ppBitStream, pBitOffset, pDst, dstLen, pSpec,
                        [=](const auto& table, BitReader& br, int16_t* out) -> ZelStatus {
                            uint32_t leaf;
                            int32_t used;
                            if (!PeekCode(table, br, maxLen, &leaf, &used)) return StatusVLCError;
                            br.Skip(static_cast<uint32_t>(used));
-                           const UPair p = PairFields(table, leaf, elementBits);
+                           const UPair p = PairFields(table, leaf, shape);
                            const int32_t x = ReadSigned(br, p.x);
                            const int32_t y = ReadSigned(br, p.y);
                            return FinishAacPair(br, x, y, out);
@@ -198,14 +207,14 @@ ZelStatus zelsVLCDecodeUTupleEscBlock_MP3_1u16s(uint8_t** ppBitStream, int32_t* 
     if (s != StatusOk) return s;
     if (linbits < 0 || linbits > 31) return StatusBadArgument;
     const int32_t maxLen = VLCRecordAt(pSpec)->maxLen;
-    const int32_t elementBits = ElementBitsOf(pSpec);
+    const UPairShape shape = PairShapeOf(pSpec);
     return DecodePairs(ppBitStream, pBitOffset, pDst, dstLen, pSpec,
                        [=](const auto& table, BitReader& br, int16_t* out) -> ZelStatus {
                            uint32_t leaf;
                            int32_t used;
                            if (!PeekCode(table, br, maxLen, &leaf, &used)) return StatusVLCError;
                            br.Skip(static_cast<uint32_t>(used));
-                           const UPair p = PairFields(table, leaf, elementBits);
+                           const UPair p = PairFields(table, leaf, shape);
                            const int32_t x = ReadMp3Element(br, p.x, linbits);
                            const int32_t y = ReadMp3Element(br, p.y, linbits);
                            out[0] = LowHalf(static_cast<uint32_t>(x));

@@ -423,6 +423,27 @@ TEST_P(EscVariant, Mp3EscapedSignsComeAfterLinbits) {
     }
 }
 
+// The unsigned forms take x and y as the two leading fields of the record's tuple width
+// (tupleSize x elementBits), so a wider tuple gives its elements 0 and 1.
+TEST_P(EscVariant, UnsignedFormsTakeTheLeadingTwoFields) {
+    // tuples of three 4-bit elements: code 0 = (1, 2, 3), code 1 = (2, 0, 0)
+    const std::vector<VLCCodeEntry> t = {{0x123, 0, 1}, {0x200, 1, 1}};
+    auto spec = vlctest::BuildTuple(t, {1}, 3, 4);
+    for (EscCall call : {AacUnsigned, Mp3Unsigned}) {
+        zeltest::TestBitWriter w;
+        w.PutBit(0), w.PutBit(1), w.PutBit(0);  // (1, 2): signs - and +
+        w.PutBit(1), w.PutBit(0);               // (2, 0): sign +
+        std::vector<uint8_t> bytes = w.Bytes();
+        bytes.resize(8);
+        uint8_t* p = bytes.data();
+        int32_t off = 0;
+        int16_t dst[4];
+        ASSERT_EQ(call(&p, &off, dst, 4, spec.get(), 1), StatusOk);
+        EXPECT_EQ(std::vector<int16_t>(dst, dst + 4), (std::vector<int16_t>{-1, 2, 2, 0}));
+        EXPECT_EQ(BitPos(bytes.data(), p, off), 5);
+    }
+}
+
 TEST_P(EscVariant, BlockLengthsAndCheckOrder) {
     auto sSpec = vlctest::BuildPlain(SignedTable(kSmallAac), {10, 10});
     auto uSpec = vlctest::BuildTuple(UnsignedTable(kSmallAac, 5), {9, 9}, 2, 5);
