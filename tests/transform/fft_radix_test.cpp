@@ -21,18 +21,11 @@ using ffttest::ReverseBits;
 // The tables of an order, built as a record would build them.
 struct Tables {
     std::vector<int32_t> bitRev;
-    std::vector<float> sine;
+    ffttest::SineTable sine;
     Floats twiddles;
-    explicit Tables(int order) : bitRev((1 << (order - 2)) + 16), sine((1 << order) / 4 + 16), twiddles(2 << order, 0) {
+    explicit Tables(int order) : bitRev((1 << (order - 2)) + 16), sine(order), twiddles(2 << order, 0) {
         zel::BuildBitReversalTable(order, bitRev.data());
-        const float* s = zel::QuarterSineTable1024;
-        int sineOrder = 10;
-        if (order > 10) {
-            zel::BuildQuarterSineTable(order, sine.data());
-            s = sine.data();
-            sineOrder = order;
-        }
-        zel::BuildRadix4Twiddles(order, s, sineOrder, twiddles.data());
+        zel::BuildRadix4Twiddles(order, sine.table, sine.order, twiddles.data());
     }
 };
 

@@ -99,15 +99,9 @@ void ExpectTwiddle(const float* t, int64_t at, int64_t a, int64_t len) {
 TEST(BuildRadix4Twiddles, LaysOutEveryStageAndTheRadix2Block) {
     for (int order = 4; order <= 15; ++order) {
         const int64_t n = int64_t{1} << order;
-        std::vector<float> sine(n / 4 + 64);
-        const int sineOrder = order <= 10 ? 10 : order;
-        const float* sineTable = zel::QuarterSineTable1024;
-        if (order > 10) {
-            zel::BuildQuarterSineTable(order, sine.data());
-            sineTable = sine.data();
-        }
+        const ffttest::SineTable sine(order);
         AlignedFloats t(2 * n + 64);
-        EXPECT_EQ(zel::BuildRadix4Twiddles(order, sineTable, sineOrder, t.p),
+        EXPECT_EQ(zel::BuildRadix4Twiddles(order, sine.table, sine.order, t.p),
                   zel::AlignUp64(t.p + 2 * n));
         int64_t len = 16;
         for (; len <= (order % 2 == 0 ? n : n / 2); len *= 4) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "transform/complex_fft.h"
+#include "transform/fft_tables.h"
 
 namespace ffttest {
 
@@ -72,6 +73,20 @@ inline double RelativeError(const float* got, const std::vector<double>& ref) {
     }
     return den == 0.0 ? std::sqrt(num) : std::sqrt(num / den);
 }
+
+// The quarter-wave sine table a record of the order is built from (zel::RecordSineTable), in
+// memory of its own above order 10.
+struct SineTable {
+    std::vector<uint8_t> mem;
+    const float* table = nullptr;
+    int32_t order = 0;
+    explicit SineTable(int32_t recordOrder)
+        : mem(((size_t{1} << recordOrder) / 4 + 1) * sizeof(float) + 64) {
+        const zel::RecordSine sine = zel::RecordSineTable(recordOrder, mem.data());
+        table = sine.table;
+        order = sine.order;
+    }
+};
 
 // A record built with ComplexFftInit (or SplitComplexFftInit when split) in vector memory.
 struct Record {

@@ -130,17 +130,10 @@ TEST(RealFftSplitTables, HoldTheHalvedAndPlainTwiddlesInBlocks) {
     for (int32_t order : {5, 7, 10, 12}) {
         const int32_t n = 1 << order;
         const int32_t quarter = n / 4;
-        std::vector<float> sine(quarter + 1 + 16);
-        const float* t = zel::QuarterSineTable1024;
-        int32_t sineOrder = 10;
-        if (order > 10) {
-            zel::BuildQuarterSineTable(order, sine.data());
-            t = sine.data();
-            sineOrder = order;
-        }
+        const ffttest::SineTable sine(order);
         Floats fwd(2 * quarter + 16, 0), inv(2 * quarter + 16, 0);
-        float* fwdEnd = zel::BuildRealFftForwardSplitTable(order, t, sineOrder, fwd.data());
-        float* invEnd = zel::BuildRealFftInverseSplitTable(order, t, sineOrder, inv.data());
+        float* fwdEnd = zel::BuildRealFftForwardSplitTable(order, sine.table, sine.order, fwd.data());
+        float* invEnd = zel::BuildRealFftInverseSplitTable(order, sine.table, sine.order, inv.data());
         EXPECT_EQ(fwdEnd, fwd.data() + 2 * quarter);
         EXPECT_EQ(invEnd, inv.data() + 2 * quarter);
         for (int32_t b = 0; b < quarter / 4; ++b) {
