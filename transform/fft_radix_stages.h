@@ -251,6 +251,19 @@ inline void Transpose(QuadVec (&x)[4]) {
     fftsimd::Transpose(x[0].im, x[1].im, x[2].im, x[3].im);
 }
 
+// Calls entry(t) for the N/16 entries t of the permuted first pass. Entries t and t + N/32 read
+// the two halves of the same cache lines of the source; visited one after the other, each line
+// is fetched once even when the data outgrow the first-level cache.
+template <typename Entry>
+ZEL_FFT_INLINE void ForEachFirstPassEntry(int64_t n, Entry entry) {
+    const int64_t partner = n / 32;
+    if (partner == 0) return entry(int64_t{0});
+    for (int64_t t = 0; t < partner; ++t) {
+        entry(t);
+        entry(t + partner);
+    }
+}
+
 // Permuted first pass: group g receives the 4-point DFT of x[h], x[h + N/2], x[h + N/4],
 // x[h + 3N/4] with h = rev_(o-2)(g). Entry 4t of the table gives u = 4 rev_(o-4)(t): the four
 // butterflies of x[u..u+3] fill the groups at values 4t, 4t + N/2, 4t + N/4 and 4t + 3N/4.
@@ -258,7 +271,7 @@ template <bool kInverse, typename In>
 ZEL_FFT_INLINE void FirstPassPermuted(In in, QuadData y, int64_t n, const int32_t* bitRev) {
     const int64_t half = n / 2;
     const int64_t quarter = n / 4;
-    for (int64_t t = 0; t < n / 16; ++t) {
+    ForEachFirstPassEntry(n, [&](int64_t t) ZEL_FFT_INLINE_LAMBDA {
         const int64_t u = 2 * int64_t{bitRev[4 * t]};
         QuadVec x[4] = {in.Load(u), in.Load(u + half), in.Load(u + quarter), in.Load(u + half + quarter)};
         FirstDft4<kInverse>(x);
@@ -267,7 +280,7 @@ ZEL_FFT_INLINE void FirstPassPermuted(In in, QuadData y, int64_t n, const int32_
         y.Store(4 * t + half, x[1]);
         y.Store(4 * t + quarter, x[2]);
         y.Store(4 * t + half + quarter, x[3]);
-    }
+    });
 }
 
 
@@ -310,11 +323,11 @@ ZEL_FFT_INLINE void FirstPassPermuted(InterleavedData<const float> in, QuadData 
         y.Store(g0, a);
         y.Store(g1, b);
     };
-    for (int64_t t = 0; t < n / 16; ++t) {
+    ForEachFirstPassEntry(n, [&](int64_t t) ZEL_FFT_INLINE_LAMBDA {
         const float* x = in.p + 4 * int64_t{bitRev[4 * t]};
         pairOfButterflies(x, 4 * t, 4 * t + half);
         pairOfButterflies(x + 4, 4 * t + quarter, 4 * t + half + quarter);
-    }
+    });
 }
 
 // In-place first pass over [begin, end): each run of 16 bit-reversed values goes through the
