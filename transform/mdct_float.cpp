@@ -21,7 +21,7 @@ ZelStatus InnerFft(const MdctRecord32f* rec, const CallWorkBuffer& work) {
 ZelStatus zelsMDCTFwd_32f(const float* pSrc, float* pDst, const MdctForwardSpec32f* pSpec,
                           uint8_t* pBuffer) {
     if (pSpec == nullptr) return StatusNullPointer;
-    if (pSpec->tag != kTagMdctForwardSpec32f) return StatusTagMismatch;
+    if (!TagIs(pSpec, kTagMdctForwardSpec32f)) return StatusTagMismatch;
     if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
 
     const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kAlways);
@@ -41,7 +41,7 @@ ZelStatus zelsMDCTFwd_32f(const float* pSrc, float* pDst, const MdctForwardSpec3
 ZelStatus zelsMDCTInv_32f(const float* pSrc, float* pDst, const MdctInverseSpec32f* pSpec,
                           uint8_t* pBuffer) {
     if (pSpec == nullptr) return StatusNullPointer;
-    if (pSpec->tag != kTagMdctInverseSpec32f) return StatusTagMismatch;
+    if (!TagIs(pSpec, kTagMdctInverseSpec32f)) return StatusTagMismatch;
     if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
 
     const CallWorkBuffer work(pSpec->workBytes, pBuffer, WorkBufferRule::kAlways);

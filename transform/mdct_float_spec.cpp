@@ -30,7 +30,7 @@ void SineCosine(int32_t len, double g, int32_t k, float* sine, float* cosine) {
 
 ZelStatus GetBufSize(const MdctRecord32f* spec, uint32_t tag, int32_t* pSize) {
     if (pSize == nullptr || spec == nullptr) return StatusNullPointer;
-    if (spec->tag != tag) return StatusTagMismatch;
+    if (!TagIs(spec, tag)) return StatusTagMismatch;
     *pSize = spec->workBytes;
     return StatusOk;
 }
@@ -111,7 +111,7 @@ ZelStatus InitAlloc(uint32_t tag, Spec** ppSpec, int32_t len) {
 
 ZelStatus Free(MdctRecord32f* rec, uint32_t tag) {
     if (rec == nullptr) return StatusNullPointer;
-    if (rec->tag != tag) return StatusTagMismatch;
+    if (!TagIs(rec, tag)) return StatusTagMismatch;
     rec->tag = 0;
     if (rec->ownsMemory) ReleaseOwned(rec);
     return StatusOk;

@@ -231,6 +231,17 @@ TEST(MdctChecks, ArgumentOrder) {
     EXPECT_EQ(zelsMDCTInvGetBufSize_32f(reinterpret_cast<MdctInverseSpec32f*>(fwd.spec), &size),
               StatusTagMismatch);
     EXPECT_EQ(zelsMDCTInvFree_32f(reinterpret_cast<MdctInverseSpec32f*>(fwd.spec)), StatusTagMismatch);
+
+    // Foreign memory at any alignment is refused by its tag, read without assuming alignment.
+    alignas(64) uint8_t foreign[128] = {};
+    for (int offset : {1, 2, 3}) {
+        auto* fs = reinterpret_cast<MdctForwardSpec32f*>(foreign + offset);
+        auto* is = reinterpret_cast<MdctInverseSpec32f*>(foreign + offset);
+        EXPECT_EQ(zelsMDCTFwd_32f(data, data, fs, nullptr), StatusTagMismatch) << offset;
+        EXPECT_EQ(zelsMDCTInv_32f(data, data, is, nullptr), StatusTagMismatch) << offset;
+        EXPECT_EQ(zelsMDCTFwdGetBufSize_32f(fs, &size), StatusTagMismatch) << offset;
+        EXPECT_EQ(zelsMDCTInvFree_32f(is), StatusTagMismatch) << offset;
+    }
 }
 
 TEST(MdctLifecycle, FreeRetiresTheRecord) {
