@@ -314,19 +314,25 @@ ZEL_FFT_INLINE void FirstPassPermuted(InterleavedData<const float> in, QuadData 
     using fftsimd::LoadPair;
     const int64_t half = n / 2;
     const int64_t quarter = n / 4;
-    // Butterflies 2h and 2h + 1 of the four at x[u..u+3]; their groups lie at g0 and g1.
-    auto pairOfButterflies = [&](const float* x, int64_t g0, int64_t g1) ZEL_FFT_INLINE_LAMBDA {
-        QuadVec a;
-        QuadVec b;
-        FirstDft4Pairs<kInverse>(LoadPair(x), LoadPair(x + 2 * half), LoadPair(x + 2 * quarter),
-                                 LoadPair(x + 2 * (half + quarter)), a, b);
-        y.Store(g0, a);
-        y.Store(g1, b);
-    };
     ForEachFirstPassEntry(n, [&](int64_t t) ZEL_FFT_INLINE_LAMBDA {
+        // The four butterflies of x[u..u+3], two per pair of complex values, all inputs loaded
+        // first; their groups lie at 4t, 4t + N/2 (first pair), 4t + N/4, 4t + 3N/4.
         const float* x = in.p + 4 * int64_t{bitRev[4 * t]};
-        pairOfButterflies(x, 4 * t, 4 * t + half);
-        pairOfButterflies(x + 4, 4 * t + quarter, 4 * t + half + quarter);
+        fftsimd::PairVec p[2][4];
+        for (int i = 0; i < 2; ++i) {
+            const float* xi = x + 4 * i;
+            p[i][0] = LoadPair(xi);
+            p[i][1] = LoadPair(xi + 2 * half);
+            p[i][2] = LoadPair(xi + 2 * quarter);
+            p[i][3] = LoadPair(xi + 2 * (half + quarter));
+        }
+        QuadVec g[4];
+        FirstDft4Pairs<kInverse>(p[0][0], p[0][1], p[0][2], p[0][3], g[0], g[1]);
+        FirstDft4Pairs<kInverse>(p[1][0], p[1][1], p[1][2], p[1][3], g[2], g[3]);
+        y.Store(4 * t, g[0]);
+        y.Store(4 * t + half, g[1]);
+        y.Store(4 * t + quarter, g[2]);
+        y.Store(4 * t + half + quarter, g[3]);
     });
 }
 
