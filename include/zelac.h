@@ -301,6 +301,11 @@ ZelStatus zelsVQReconstruction_32f(const int32_t** ppIndx, const int32_t** ppSig
                                    float* pDst, VQCodeBook** ppCodeBooks);
 
 /* ---- AAC tools ------------------------------------------------------------------------------- */
+/* AAC side-information records: headers, program configuration, ics_info, channel pairs, TNS,
+ * LTP and the scalable-layer headers. */
+
+/* AAC noiseless decoding: the per-channel record. */
+
 ZelStatus zelsDecodeChanPairElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, IcsInfo* pIcsInfo,
                                     ChanPairElt* pChanPairElt, int32_t predSfbMax);
 /* pLtpHolder: out, receives the LtpBlock of both channels. */
@@ -398,6 +403,14 @@ ZelStatus zelsUnpackADIFHeader_AAC(uint8_t** ppBitStream, ADIFHeader* pAdifHeade
 ZelStatus zelsUnpackADTSFrameHeader_AAC(uint8_t** ppBitStream, ADTSFrameHeader* pAdtsFrameHeader);
 
 /* ---- Layer III tools ------------------------------------------------------------------------- */
+/* Layer III frame records: header, side information, scale-factor flags and values. */
+
+/* Layer III Huffman coding records. */
+
+/* Layer III psychoacoustic model records. */
+
+/* Layer III bit reservoir. */
+
 ZelStatus zelsAnalysisFilterFree_PQMF_MP3_32f(AnalysisFilterState_PQMF_MP3_32f* pState);
 ZelStatus zelsAnalysisFilterGetSize_PQMF_MP3_32f(int32_t* pSize);
 /* *ppState receives the raw block; Init returns the aligned record. */
