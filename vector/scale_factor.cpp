@@ -9,6 +9,7 @@
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "vector/exact_root.h"
+#include "vector/loop_bounds.h"
 #include "vector/unaligned.h"
 
 namespace zel {
@@ -67,7 +68,7 @@ float MakeFloatOne(int16_t m, int16_t e) {
 void ScaleBand(float* p, int64_t count, float scale) {
     const __m128 s = _mm_set1_ps(scale);
     int64_t i = 0;
-    for (; i + 4 <= count; i += 4) _mm_storeu_ps(p + i, _mm_mul_ps(_mm_loadu_ps(p + i), s));
+    for (; BlockFits(i, 4, count); i += 4) _mm_storeu_ps(p + i, _mm_mul_ps(_mm_loadu_ps(p + i), s));
     for (; i < count; ++i) StoreElem(p, i, LoadElem(p, i) * scale);
 }
 
@@ -94,7 +95,7 @@ ZelStatus zelsMakeFloat_16s32f(const int16_t* pMant, const int16_t* pExp, int32_
     if (!pMant || !pExp || !pDst) return StatusNullPointer;
     if (len < 1) return StatusBadSize;
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; BlockFits(i, 4, len); i += 4) {
         const __m128 m = _mm_cvtepi32_ps(LoadFourInt16AsInt32(pMant + i));
         const __m128 factor = MakeFloatFactors(LoadFourInt16AsInt32(pExp + i));
         _mm_storeu_ps(pDst + i, _mm_mul_ps(m, factor));
