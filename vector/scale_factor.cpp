@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "frame/export_impls.h"
@@ -19,19 +18,27 @@ namespace {
 // 2^(v/4) rounded to the single-precision grid at its binade (or the subnormal grid): with
 // quantum 2^qe the entry is round(2^(v/4 - qe)), an exact fourth root of 2^(v - 4qe) (ties would
 // need a rational non-integer power of two: none).
-float QuarterPowerOfTwo(int v) {
+// steps (at most 2^24) times 2^quantum lies on the float grid, so the product is exact.
+constexpr float QuarterPowerOfTwo(int v) {
     const int binade = v >= 0 ? v / 4 : -((-v + 3) / 4);  // floor(v / 4)
-    const int quantum = std::max(binade - 23, -149);
+    const int quantum = binade - 23 > -149 ? binade - 23 : -149;
     const uint64_t steps = RoundRoot(Uint128{1} << (v - 4 * quantum), 4);
-    return std::ldexp(static_cast<float>(steps), quantum);
+    return static_cast<float>(steps) * PowerOfTwoFloat(quantum);
 }
 
 struct SfGains {
-    float t[kSfGainTableSize];
-    SfGains() {
-        for (int k = 0; k < kSfGainTableSize; ++k) t[k] = QuarterPowerOfTwo(k - 512);
-    }
+    float t[kSfGainTableSize] = {};
 };
+
+constexpr SfGains BuildSfGains() {
+    SfGains g;
+    for (int k = 0; k < kSfGainTableSize; ++k) g.t[k] = QuarterPowerOfTwo(k - 512);
+    return g;
+}
+
+// Built by the compiler: no export computes or waits for it.
+constexpr SfGains kSfGains = BuildSfGains();
+static_assert(kSfGains.t[512] == 1.0f && kSfGains.t[516] == 2.0f && kSfGains.t[508] == 0.5f);
 
 ZelStatus CalcScaleFactorGains(const int16_t* pSrc, int32_t offset, float* pDst, int32_t len) {
     if (!pSrc || !pDst) return StatusNullPointer;
@@ -74,10 +81,7 @@ void ScaleBand(float* p, int64_t count, float scale) {
 
 }  // namespace
 
-const float* SfGainTable() {
-    static const SfGains gains;
-    return gains.t;
-}
+const float* SfGainTable() { return kSfGains.t; }
 
 namespace q5 {
 ZelStatus zelsCalcSF_16s32f(const int16_t* pSrc, int32_t offset, float* pDst, int32_t len) {
