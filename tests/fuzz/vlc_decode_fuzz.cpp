@@ -77,7 +77,10 @@ Case ReadCase(FuzzedDataProvider& in) {
     }
     const int nCounts = in.ConsumeIntegralInRange<int>(0, 6);
     for (int i = 0; i < nCounts; ++i) c.counts.push_back(SubTableCount(in));
-    if (in.ConsumeIntegralInRange<int>(0, 3) != 0) c.counts.push_back(32);  // usually reach maxLen
+    // Usually reach any maxLen: with small sub-tables, or with one count that is cut.
+    const int tail = in.ConsumeIntegralInRange<int>(0, 3);
+    if (tail == 1) c.counts.push_back(32);
+    if (tail >= 2) c.counts.insert(c.counts.end(), {8, 8, 8, 8});
     c.dstLen = SmallOrWild(in, -2, 40);
     if (c.dstLen > 4000 || c.dstLen < -4000) c.dstLen = c.dstLen % 4000;
     c.badOffset = in.PickValueInArray({-1, 8, 9, INT32_MIN, INT32_MAX});
