@@ -43,6 +43,8 @@ public:
     ExactBuffer& operator=(const ExactBuffer&) = delete;
 
     uint8_t* data() const { return block_ + offset_; }
+    uint8_t* head() const { return block_; }  // the `offset` bytes before data()
+    size_t offset() const { return offset_; }
     size_t size() const { return size_; }
     template <typename T>
     T* as() const { return reinterpret_cast<T*>(data()); }

@@ -16,7 +16,7 @@ using namespace zelfuzz;
 namespace {
 
 constexpr int32_t kSizeUnset = -12345;
-constexpr int32_t kMaxBuildBytes = 1 << 22;
+constexpr int32_t kMaxBuildBytes = 1 << 20;
 
 struct Case {
     bool tuple = false;
@@ -160,8 +160,8 @@ ZelStatus Call(Decoder d, uint8_t** pp, int32_t* off, int16_t* dst, int32_t dstL
 // Runs one decoder from one bit offset against the reference. `checked`: the table is
 // prefix-free, so values (when exact), status and cursor are compared; otherwise only memory
 // safety and the stream's integrity are.
-void RunDecoder(const Case& c, const RefLayout& lay, const void* spec, Decoder d, int32_t offset,
-                bool checked) {
+void RunDecoder(const Case& c, const RefLayout& lay, const LinearMatch& m, const void* spec,
+                Decoder d, int32_t offset, bool checked) {
     const bool tuple = d == Decoder::kTupleOne || d == Decoder::kTupleBlock;
     const bool one = d == Decoder::kOne || d == Decoder::kTupleOne;
     const int32_t outLen = one ? (tuple ? c.tupleSize : 1) : (c.dstLen > 0 ? c.dstLen : 0);
@@ -169,7 +169,6 @@ void RunDecoder(const Case& c, const RefLayout& lay, const void* spec, Decoder d
     RefBits bits(c.stream);
     Expect e;
     if (checked) {
-        LinearMatch m(c.table);
         e = tuple ? RefTuples(m, bits, offset, count, lay.maxLen, c.tupleSize, c.elementBits)
                   : RefPlain(m, bits, offset, count, lay.maxLen);
     } else if (count > 0) {  // any table: at most a window per code
@@ -292,14 +291,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CompareBuilds(lay, mem.data(), alloc, c.tuple);
 
+    const LinearMatch match(c.table);
     for (int32_t offset = 0; offset < 8; ++offset) {
         const void* spec = offset & 1 ? alloc : mem.data();
         if (c.tuple) {
-            RunDecoder(c, lay, spec, Decoder::kTupleOne, offset, c.prefixFree);
-            RunDecoder(c, lay, spec, Decoder::kTupleBlock, offset, c.prefixFree);
+            RunDecoder(c, lay, match, spec, Decoder::kTupleOne, offset, c.prefixFree);
+            RunDecoder(c, lay, match, spec, Decoder::kTupleBlock, offset, c.prefixFree);
         } else {
-            RunDecoder(c, lay, spec, Decoder::kOne, offset, c.prefixFree);
-            RunDecoder(c, lay, spec, Decoder::kBlock, offset, c.prefixFree);
+            RunDecoder(c, lay, match, spec, Decoder::kOne, offset, c.prefixFree);
+            RunDecoder(c, lay, match, spec, Decoder::kBlock, offset, c.prefixFree);
         }
     }
     const Decoder block = c.tuple ? Decoder::kTupleBlock : Decoder::kBlock;

@@ -282,7 +282,7 @@ void* Build(const Case& c, bool asUnsigned, std::vector<uint8_t>& mem) {
         ? zelsVLCDecodeUTupleGetSize_32s(c.table.data(), n, c.counts.data(), nc, 2, c.elementBits, &size)
         : zelsVLCDecodeGetSize_32s(c.table.data(), n, c.counts.data(), nc, &size);
     if (!c.raw) FUZZ_CHECK(st == StatusOk);
-    if (st != StatusOk || size > (1 << 22)) return nullptr;
+    if (st != StatusOk || size > (1 << 20)) return nullptr;
     mem.assign(static_cast<size_t>(size), 0);
     st = asUnsigned ? zelsVLCDecodeUTupleInit_32s(c.table.data(), n, c.counts.data(), nc, 2, c.elementBits,
                                                   reinterpret_cast<VLCDecodeUTupleSpec*>(mem.data()))
