@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "aac/filterbank_core.h"
 #include "tests/aac/filterbank_test_support.h"
 #include "tests/common/variant.h"
 #include "zelac.h"
@@ -130,6 +131,23 @@ TEST_P(AacForward, ArgumentChecksInOrder) {
     const std::vector<int32_t> untouched = a;
     EXPECT_EQ(zelsMDCTFwd_AAC_32s_I(a.data(), 0, 0, 0, 256), StatusBadSize);
     EXPECT_EQ(a, untouched);
+}
+
+}  // namespace
+
+namespace {
+
+// The window halves that long-term prediction reuses: hi(wrap(2x), w), which is
+// floor(x w / 2^31) while |x| < 2^30; x = 2^30 doubles to -2^31 (3 where floor(2^30 (-7) / 2^31)
+// would be -4).
+TEST(AacWindowHalves, RisingAndFallingReadTheTableBothWays) {
+    const int32_t table[4] = {1 << 30, INT32_MAX, 12345, -7};
+    const int32_t x[4] = {3, -(1 << 29) - 1, (1 << 30) - 1, 1 << 30};
+    std::vector<int32_t> rising(4), falling(4);
+    zel::AacWindowRising(x, table, rising.data(), 4);
+    zel::AacWindowFalling(x, table, falling.data(), 4);
+    EXPECT_EQ(rising, (std::vector<int32_t>{1, -536870913, 6172, 3}));
+    EXPECT_EQ(falling, (std::vector<int32_t>{-1, -3087, 1073741822, -536870912}));
 }
 
 }  // namespace
