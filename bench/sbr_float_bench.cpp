@@ -45,7 +45,8 @@ public:
         plan_ = real ? fftwf_plan_r2r_1d(32, rin_, rout_, FFTW_REDFT01, FFTW_MEASURE)
                      : fftwf_plan_dft_1d(32, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
         for (int n = 0; n < 32; ++n) {
-            pre_[n] = {float(-std::cos(kPi * (4 * n + 1) / 256.0)), float(std::sin(kPi * (4 * n + 1) / 256.0))};
+            pre_[n] = {float(-std::cos(kPi * (4 * n + 1) / 256.0)),
+                       float(std::sin(kPi * (4 * n + 1) / 256.0))};
         }
         for (int m = 0; m < 16; ++m) {
             even_[m] = std::polar(2.0f, float(-kPi * m / 64.0));
@@ -136,11 +137,14 @@ struct OurAnalysis {
         init.resize(i);
         work.resize(w);
         if (f == kReal) {
-            zelsAnalysisFilterInit_SBR_RToR_32f(reinterpret_cast<SbrAnalysisSpecRToR32f**>(&spec), mem.data(), init.data());
+            zelsAnalysisFilterInit_SBR_RToR_32f(reinterpret_cast<SbrAnalysisSpecRToR32f**>(&spec),
+                                                mem.data(), init.data());
         } else if (f == kSplit) {
-            zelsAnalysisFilterInit_SBR_RToC_32f(reinterpret_cast<SbrAnalysisSpecRToC32f**>(&spec), mem.data(), init.data());
+            zelsAnalysisFilterInit_SBR_RToC_32f(reinterpret_cast<SbrAnalysisSpecRToC32f**>(&spec),
+                                                mem.data(), init.data());
         } else {
-            zelsAnalysisFilterInit_SBR_RToC_32f32fc(reinterpret_cast<SbrAnalysisSpecRToC32fc**>(&spec), mem.data(), init.data());
+            zelsAnalysisFilterInit_SBR_RToC_32f32fc(
+                reinterpret_cast<SbrAnalysisSpecRToC32fc**>(&spec), mem.data(), init.data());
         }
         for (int l = 0; l < kSlots; ++l) {
             const int width = f == kInterleaved ? 64 : 32;
@@ -153,15 +157,18 @@ struct OurAnalysis {
         switch (form) {
             case kInterleaved:
                 zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(src, cRows.data(), w, kSlots, 0, 32,
-                    static_cast<SbrAnalysisSpecRToC32fc*>(spec), work.data());
+                                                        static_cast<SbrAnalysisSpecRToC32fc*>(spec),
+                                                        work.data());
                 break;
             case kSplit:
-                zelsAnalysisFilter_SBR_RToC_32f_D2L(src, reRows.data(), imRows.data(), w, kSlots, 0, 32,
-                    static_cast<SbrAnalysisSpecRToC32f*>(spec), work.data());
+                zelsAnalysisFilter_SBR_RToC_32f_D2L(src, reRows.data(), imRows.data(), w, kSlots, 0,
+                                                    32, static_cast<SbrAnalysisSpecRToC32f*>(spec),
+                                                    work.data());
                 break;
             case kReal:
                 zelsAnalysisFilter_SBR_RToR_32f_D2L(src, reRows.data(), w, kSlots, 0, 32,
-                    static_cast<SbrAnalysisSpecRToR32f*>(spec), work.data());
+                                                    static_cast<SbrAnalysisSpecRToR32f*>(spec),
+                                                    work.data());
                 break;
         }
     }
@@ -190,14 +197,21 @@ void AnalysisVsFftw(benchmark::State& state, Form form) {
             }
         }
     }
-    zelbench::TimeAgainstPeer(state, 64, [&] { ours.Run(src.data(), w.data()); },
-                              [&] { peer.Run(src.data(), w.data(), kSlots, rows.data()); });
+    zelbench::TimeAgainstPeer(
+        state, 64, [&] { ours.Run(src.data(), w.data()); },
+        [&] { peer.Run(src.data(), w.data(), kSlots, rows.data()); });
     benchmark::DoNotOptimize(rows.data());
 }
 
-void SbrAnalysisInterleaved(benchmark::State& s) { AnalysisVsFftw(s, kInterleaved); }
-void SbrAnalysisSplit(benchmark::State& s) { AnalysisVsFftw(s, kSplit); }
-void SbrAnalysisReal(benchmark::State& s) { AnalysisVsFftw(s, kReal); }
+void SbrAnalysisInterleaved(benchmark::State& s) {
+    AnalysisVsFftw(s, kInterleaved);
+}
+void SbrAnalysisSplit(benchmark::State& s) {
+    AnalysisVsFftw(s, kSplit);
+}
+void SbrAnalysisReal(benchmark::State& s) {
+    AnalysisVsFftw(s, kReal);
+}
 
 }  // namespace
 

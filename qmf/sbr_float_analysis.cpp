@@ -3,11 +3,12 @@
 // for every slot stores the 32 new samples reversed, folds the delay line with the caller's
 // window, modulates, writes bands 0 .. kx - 1 of the slot's row and zeros the rest, and moves the
 // position back by 32.
+#include "qmf/sbr_float_analysis.h"
+
 #include <xmmintrin.h>
 
 #include "frame/export_impls.h"
 #include "frame/record.h"
-#include "qmf/sbr_float_analysis.h"
 #include "qmf/sbr_float_record.h"
 
 namespace zel {
@@ -17,7 +18,9 @@ namespace {
 constexpr int32_t kAnalysisRecordBytes = 15 + 32 + 4 * kSbrAnalysisDelay;
 constexpr int32_t kBands = 32;
 
-bool BadBandCount(int32_t kx) { return static_cast<uint32_t>(kx) > kBands; }
+bool BadBandCount(int32_t kx) {
+    return static_cast<uint32_t>(kx) > kBands;
+}
 
 // Zeros bands kx..31 of a computed slot, so that every row is written whole.
 void ClearBands(float* x, int32_t kx) {
@@ -57,15 +60,15 @@ void RunSlots(void* record, const float* src, const float* window, int32_t numLo
 
 const SplitComplexFftSpec* SplitFftOf(const void* record) {
     return SbrFloatTransformAt<SplitComplexFftSpec>(record,
-                                                     ReadSbrFloatHeader(record).splitFftOffset);
+                                                    ReadSbrFloatHeader(record).splitFftOffset);
 }
 
 }  // namespace
 
 ZelStatus zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(int32_t* pSpecSize, int32_t* pInitBufSize,
                                                      int32_t* pWorkBufSize) {
-    return SbrFloatGetSize(SbrTransform::kSplitFft32, kAnalysisRecordBytes, pSpecSize,
-                           pInitBufSize, pWorkBufSize);
+    return SbrFloatGetSize(SbrTransform::kSplitFft32, kAnalysisRecordBytes, pSpecSize, pInitBufSize,
+                           pWorkBufSize);
 }
 
 ZelStatus zelsAnalysisFilterGetSize_SBR_RToR_32f(int32_t* pSpecSize, int32_t* pInitBufSize,

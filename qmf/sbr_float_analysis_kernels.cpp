@@ -6,20 +6,26 @@
 //   X[2m]     = 2 e^(-i pi m/64) Z[m]
 //   X[2m + 1] = 2 e^(-i pi (m + 1)/64) conj(Z[31 - m]),   m = 0..15.
 // The tests hold every band against the direct sum in double precision.
-#include "qmf/sbr_float_analysis.h"
-
 #include <xmmintrin.h>
 
 #include <cmath>
+
+#include "qmf/sbr_float_analysis.h"
 
 namespace zel {
 namespace {
 
 using V = __m128;
 
-inline V Load(const float* p) { return _mm_loadu_ps(p); }
-inline void Store(float* p, V v) { _mm_storeu_ps(p, v); }
-inline V Reverse(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+inline V Load(const float* p) {
+    return _mm_loadu_ps(p);
+}
+inline void Store(float* p, V v) {
+    _mm_storeu_ps(p, v);
+}
+inline V Reverse(V v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
 
 struct AnalysisTwiddles {
     alignas(16) float preA[32];
@@ -70,8 +76,8 @@ void SbrAnalysisFold(const float* delay, int32_t p, const float* window, float* 
     }
 }
 
-void SbrAnalysisModulateComplex(float* u, const SplitComplexFftSpec* fft, uint8_t* work,
-                                float* re, float* im) {
+void SbrAnalysisModulateComplex(float* u, const SplitComplexFftSpec* fft, uint8_t* work, float* re,
+                                float* im) {
     u[64] = -u[0];
     alignas(16) float tr[32], ti[32], zr[32], zi[32];
     for (int q = 0; q < 8; ++q) {
@@ -95,7 +101,8 @@ void SbrAnalysisModulateComplex(float* u, const SplitComplexFftSpec* fft, uint8_
         const V evenRe = _mm_add_ps(_mm_mul_ps(ec, er), _mm_mul_ps(es, ei));
         const V evenIm = _mm_sub_ps(_mm_mul_ps(ec, ei), _mm_mul_ps(es, er));
         const V oddRe = _mm_sub_ps(_mm_mul_ps(oc, orr), _mm_mul_ps(os, ori));
-        const V oddIm = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(oc, ori), _mm_mul_ps(os, orr)));
+        const V oddIm =
+            _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(oc, ori), _mm_mul_ps(os, orr)));
         Store(re + 8 * q, _mm_unpacklo_ps(evenRe, oddRe));
         Store(re + 8 * q + 4, _mm_unpackhi_ps(evenRe, oddRe));
         Store(im + 8 * q, _mm_unpacklo_ps(evenIm, oddIm));

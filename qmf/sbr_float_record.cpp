@@ -93,8 +93,8 @@ SbrFloatPlacement PlaceSbrFloatRecord(uint8_t* pMem, int32_t transformBytes) {
     return {base, base + RoundUp(transformBytes, 16)};
 }
 
-ZelStatus SbrFloatInit(SbrTransform transform, uint32_t tag, int32_t clearValues,
-                       void** ppRecord, uint8_t* pMem, uint8_t* pInitBuf) {
+ZelStatus SbrFloatInit(SbrTransform transform, uint32_t tag, int32_t clearValues, void** ppRecord,
+                       uint8_t* pMem, uint8_t* pInitBuf) {
     if (ppRecord == nullptr || pMem == nullptr || pInitBuf == nullptr) return StatusNullPointer;
     int32_t spec = 0, init = 0, work = 0;
     QueryTransform(transform, &spec, &init, &work);
@@ -105,7 +105,8 @@ ZelStatus SbrFloatInit(SbrTransform transform, uint32_t tag, int32_t clearValues
     size_t word = 0;
     const void* t = BuildTransform(transform, at.base, pInitBuf, &word);
     StoreWord(r, word, static_cast<int32_t>(static_cast<const uint8_t*>(t) - r));
-    StoreWord(r, offsetof(SbrFloatHeader, delayOffset), static_cast<int32_t>(sizeof(SbrFloatHeader)));
+    StoreWord(r, offsetof(SbrFloatHeader, delayOffset),
+              static_cast<int32_t>(sizeof(SbrFloatHeader)));
     ZeroVector32(r + sizeof(SbrFloatHeader), clearValues);
     *ppRecord = r;
     return StatusOk;

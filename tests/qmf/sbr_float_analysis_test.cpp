@@ -62,9 +62,15 @@ struct Bank {
     BankMemory m;
     Bank(Form f, int memOffset = 0) : form(f), m(GetSizeFor(f), memOffset) {
         switch (form) {
-            case Form::kInterleaved: m.Init<SbrAnalysisSpecRToC32fc>(zelsAnalysisFilterInit_SBR_RToC_32f32fc); break;
-            case Form::kSplit: m.Init<SbrAnalysisSpecRToC32f>(zelsAnalysisFilterInit_SBR_RToC_32f); break;
-            case Form::kReal: m.Init<SbrAnalysisSpecRToR32f>(zelsAnalysisFilterInit_SBR_RToR_32f); break;
+            case Form::kInterleaved:
+                m.Init<SbrAnalysisSpecRToC32fc>(zelsAnalysisFilterInit_SBR_RToC_32f32fc);
+                break;
+            case Form::kSplit:
+                m.Init<SbrAnalysisSpecRToC32f>(zelsAnalysisFilterInit_SBR_RToC_32f);
+                break;
+            case Form::kReal:
+                m.Init<SbrAnalysisSpecRToR32f>(zelsAnalysisFilterInit_SBR_RToR_32f);
+                break;
         }
     }
     ZelStatus Run(const float* src, const float* w, int numLoop, int offset, int kx, Rows& a,
@@ -95,9 +101,12 @@ struct Bank {
     }
     Cd Band(const Rows& a, const Rows* b, int row, int k) const {
         switch (form) {
-            case Form::kInterleaved: return {a[row][2 * k], a[row][2 * k + 1]};
-            case Form::kSplit: return {a[row][k], (*b)[row][k]};
-            case Form::kReal: return {a[row][k], 0.0};
+            case Form::kInterleaved:
+                return {a[row][2 * k], a[row][2 * k + 1]};
+            case Form::kSplit:
+                return {a[row][k], (*b)[row][k]};
+            case Form::kReal:
+                return {a[row][k], 0.0};
         }
         return {};
     }
@@ -105,7 +114,8 @@ struct Bank {
 
 bool SameBits(const Rows& x, const Rows& y, int first, int count) {
     for (int r = first; r < first + count; ++r) {
-        if (std::memcmp(x[r], y[r], sizeof(float) * static_cast<size_t>(x.width)) != 0) return false;
+        if (std::memcmp(x[r], y[r], sizeof(float) * static_cast<size_t>(x.width)) != 0)
+            return false;
     }
     return true;
 }
@@ -118,8 +128,8 @@ protected:
 constexpr int kSlots = 40;
 
 // 40 slots of random input as one call and as calls of 1, 3 and 7 slots into rows placed at an
-// offset: every band within 6e-7 (measured 3.8e-7) of the slots' RMS of the formula, the split run giving the same
-// bits as the single call, and the rows outside each call's range left alone.
+// offset: every band within 6e-7 (measured 3.8e-7) of the slots' RMS of the formula, the split run
+// giving the same bits as the single call, and the rows outside each call's range left alone.
 TEST_P(SbrFloatAnalysis, MatchesFormulaInOneCallAndInPieces) {
     const std::vector<float> w = sbrtest::EvenPrototype();
     const std::vector<float> src = sbrtest::Random(32 * kSlots, 7);
@@ -273,7 +283,15 @@ TEST_P(SbrFloatAnalysis, ChecksInOrderChangeNothing) {
 
     // Interleaved complex form: spec, window, tag, src, rows, work, kx.
     auto* ilWrong = reinterpret_cast<SbrAnalysisSpecRToC32fc*>(reSpec);
-    struct IlCase { SbrAnalysisSpecRToC32fc* spec; const float* w; const float* s; zelComplex32f** d; uint8_t* wk; int kx; ZelStatus want; };
+    struct IlCase {
+        SbrAnalysisSpecRToC32fc* spec;
+        const float* w;
+        const float* s;
+        zelComplex32f** d;
+        uint8_t* wk;
+        int kx;
+        ZelStatus want;
+    };
     const IlCase ilCases[] = {
         {nullptr, nullptr, nullptr, nullptr, nullptr, 33, StatusNullPointer},
         {ilSpec, nullptr, nullptr, nullptr, nullptr, 33, StatusNullPointer},
@@ -290,7 +308,16 @@ TEST_P(SbrFloatAnalysis, ChecksInOrderChangeNothing) {
     }
     // Split complex form: spec, window, work, tag, kx, src, real rows, imaginary rows.
     auto* spWrong = reinterpret_cast<SbrAnalysisSpecRToC32f*>(ilSpec);
-    struct SpCase { SbrAnalysisSpecRToC32f* spec; const float* w; uint8_t* wk; int kx; const float* s; float** re; float** im; ZelStatus want; };
+    struct SpCase {
+        SbrAnalysisSpecRToC32f* spec;
+        const float* w;
+        uint8_t* wk;
+        int kx;
+        const float* s;
+        float** re;
+        float** im;
+        ZelStatus want;
+    };
     const SpCase spCases[] = {
         {nullptr, nullptr, nullptr, 33, nullptr, nullptr, nullptr, StatusNullPointer},
         {spSpec, nullptr, nullptr, 33, nullptr, nullptr, nullptr, StatusNullPointer},
@@ -303,12 +330,21 @@ TEST_P(SbrFloatAnalysis, ChecksInOrderChangeNothing) {
         {spSpec, win, wk, 32, s, a.data(), nullptr, StatusNullPointer},
     };
     for (const SpCase& c : spCases) {
-        EXPECT_EQ(zelsAnalysisFilter_SBR_RToC_32f_D2L(c.s, c.re, c.im, c.w, 2, 0, c.kx, c.spec, c.wk),
-                  c.want);
+        EXPECT_EQ(
+            zelsAnalysisFilter_SBR_RToC_32f_D2L(c.s, c.re, c.im, c.w, 2, 0, c.kx, c.spec, c.wk),
+            c.want);
     }
     // Real form: the interleaved form's order.
     auto* reWrong = reinterpret_cast<SbrAnalysisSpecRToR32f*>(spSpec);
-    struct ReCase { SbrAnalysisSpecRToR32f* spec; const float* w; const float* s; float** d; uint8_t* wk; int kx; ZelStatus want; };
+    struct ReCase {
+        SbrAnalysisSpecRToR32f* spec;
+        const float* w;
+        const float* s;
+        float** d;
+        uint8_t* wk;
+        int kx;
+        ZelStatus want;
+    };
     const ReCase reCases[] = {
         {nullptr, nullptr, nullptr, nullptr, nullptr, 33, StatusNullPointer},
         {reSpec, nullptr, nullptr, nullptr, nullptr, 33, StatusNullPointer},
@@ -325,9 +361,14 @@ TEST_P(SbrFloatAnalysis, ChecksInOrderChangeNothing) {
     }
     // numLoop 0 and -1 succeed and write nothing.
     for (int n : {0, -1}) {
-        EXPECT_EQ(zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(s, crow.data(), win, n, 0, 32, ilSpec, wk), StatusOk);
-        EXPECT_EQ(zelsAnalysisFilter_SBR_RToC_32f_D2L(s, a.data(), b.data(), win, n, 0, 32, spSpec, wk), StatusOk);
-        EXPECT_EQ(zelsAnalysisFilter_SBR_RToR_32f_D2L(s, a.data(), win, n, 0, 32, reSpec, wk), StatusOk);
+        EXPECT_EQ(
+            zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(s, crow.data(), win, n, 0, 32, ilSpec, wk),
+            StatusOk);
+        EXPECT_EQ(
+            zelsAnalysisFilter_SBR_RToC_32f_D2L(s, a.data(), b.data(), win, n, 0, 32, spSpec, wk),
+            StatusOk);
+        EXPECT_EQ(zelsAnalysisFilter_SBR_RToR_32f_D2L(s, a.data(), win, n, 0, 32, reSpec, wk),
+                  StatusOk);
     }
     EXPECT_TRUE(a.RowIs(0, 1234.5f) && a.RowIs(1, 1234.5f) && b.RowIs(0, 1234.5f));
     EXPECT_EQ(il.m.Snapshot(), before[0]);
@@ -357,7 +398,8 @@ TEST(SbrFloatAnalysisSetup, SizeRule) {
     EXPECT_EQ(s, zel::RoundUp(ts, 16) + 1327);
     EXPECT_EQ(i, ti + 4);
     EXPECT_EQ(w, tw + 4);
-    for (auto fn : {zelsAnalysisFilterGetSize_SBR_RToC_32f32fc, zelsAnalysisFilterGetSize_SBR_RToR_32f}) {
+    for (auto fn :
+         {zelsAnalysisFilterGetSize_SBR_RToC_32f32fc, zelsAnalysisFilterGetSize_SBR_RToR_32f}) {
         int32_t x = 77;
         EXPECT_EQ(fn(nullptr, &x, &x), StatusNullPointer);
         EXPECT_EQ(fn(&x, nullptr, &x), StatusNullPointer);
@@ -393,8 +435,8 @@ TEST(SbrFloatAnalysisSetup, PlacementAtEveryOffset) {
             const int32_t t = form == Form::kReal ? h.dctInverseOffset : h.splitFftOffset;
             const uint8_t* spec = r + t;
             EXPECT_GE(spec, bank.m.mem);
-            EXPECT_EQ(zel::TagAt(spec), form == Form::kReal ? zel::kTagDctInverseSpec
-                                                            : zel::kTagSplitComplexFftSpec);
+            EXPECT_EQ(zel::TagAt(spec),
+                      form == Form::kReal ? zel::kTagDctInverseSpec : zel::kTagSplitComplexFftSpec);
             // The words of the other transforms keep the caller's bytes.
             EXPECT_EQ(h.complexFftOffset, int32_t(0xA5A5A5A5));
             EXPECT_EQ(h.dctForwardOffset, int32_t(0xA5A5A5A5));
