@@ -86,7 +86,7 @@ constexpr float Pow43Float(int k) {
     return static_cast<float>(mantissa) * PowerOfTwoFloat(e - 23);
 }
 
-// About 4096 * k^(4/3) from a degree-7 polynomial in Q31, for 128 <= k <= kPow43PolyLast.
+// About 4096 * k^(4/3) from a degree-7 polynomial, for 128 <= k <= kPow43PolyLast.
 constexpr int32_t Pow43PolyValue(int32_t k) {
     const int bits = BitLength(static_cast<Uint128>(k));
     const int d = bits >= 14 ? 0 : 14 - bits;  // doublings that bring w into [8192, 16384)
