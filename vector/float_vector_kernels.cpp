@@ -11,8 +11,6 @@ namespace zel {
 
 namespace {
 
-using u8 = unsigned char;
-
 inline uintptr_t Offset16(const void* p) { return reinterpret_cast<uintptr_t>(p) & 15; }
 
 inline __m128 Load4(const float* p) { return _mm_loadu_ps(p); }
