@@ -14,50 +14,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace zeltest {
-
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                       "/zelac-mp3-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    if (DIR* d = opendir(path_.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") unlink(File(name).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(path_.c_str());
-}
-
-int RunTool(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::string MakeSignalWav(const TempDir& dir, const Mp3Encoding& e, const std::string& name) {
     const std::string path = dir.File(name);
@@ -83,7 +40,7 @@ std::string MakeSignalWav(const TempDir& dir, const Mp3Encoding& e, const std::s
         case Mp3Signal::kOneSilent: add({"sine", "440", "remix", "1", "0"}); break;
     }
     add({"gain", "-6"});
-    EXPECT_EQ(RunTool(argv), 0) << "sox failed (is it installed?)";
+    EXPECT_TRUE(RunTool(argv)) << "sox failed (is it installed?)";
     return path;
 }
 
@@ -114,7 +71,7 @@ std::vector<uint8_t> MakeMp3Stream(const Mp3Encoding& e) {
     if (e.crc) argv.push_back("-p");
     if (e.noReservoir) argv.push_back("--nores");
     argv.insert(argv.end(), {wav, mp3});
-    EXPECT_EQ(RunTool(argv), 0) << "lame failed (is it installed?)";
+    EXPECT_TRUE(RunTool(argv)) << "lame failed (is it installed?)";
     std::vector<uint8_t> bytes = ReadFileBytes(mp3);
     EXPECT_FALSE(bytes.empty()) << "lame wrote no stream";
     return bytes;

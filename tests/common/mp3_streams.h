@@ -9,26 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/run_tool.h"
+
 namespace zeltest {
 
-// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// Runs argv[0] (searched on PATH) with exactly these arguments, output discarded; returns its exit
-// status, or -1 when it could not be started or was killed.
-int RunTool(const std::vector<std::string>& argv);
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 enum class Mp3Signal {
     kSine,          // a tone per channel (440 Hz, 660 Hz)
