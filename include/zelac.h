@@ -604,6 +604,12 @@ typedef struct ScaleFactors_MP3 {
 } ScaleFactors_MP3;
 
 /* Layer III Huffman coding records. */
+/* Partition of a mixed block for zelsHuffmanDecodeSfbMbp_MP3_1u32s, rows 3 * ID +
+ * sampling_frequency: (n, m) = long bands of the mixed block, short window-bands that region 0
+ * takes beyond them. */
+typedef struct MixedBlockPartition_MP3 {
+    int16_t row[6][2];
+} MixedBlockPartition_MP3;
 
 /* Layer III psychoacoustic model records. */
 
