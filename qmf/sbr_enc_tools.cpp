@@ -12,12 +12,6 @@ namespace {
 
 constexpr float kMinThreshold = 128000.0f;
 
-// The mean of the aligned pair of slots that holds slot s.
-inline float PairMean(const float* e, int s) {
-    const int first = s & ~1;
-    return (e[first] + e[first + 1]) * 0.5f;
-}
-
 // The predicted share of the energy of one half, turned into a ratio g / (1 + 2^-20 - g).
 float HalfRatio(const float* x, float* energy) {
     float phi[10];
@@ -54,10 +48,13 @@ ZelStatus zelsDetectTransient_SBR_32f(const float* pEnergy, float* pThreshold, f
     if (!(thr >= kMinThreshold)) thr = kMinThreshold;
     *pThreshold = thr;
     const float r = 1.0f / thr;
+    // m[s] = M(s): the mean of the aligned pair of slots that holds slot s, for s = 12..63.
+    float m[64];
+    for (int s = 12; s < 64; s += 2) m[s] = m[s + 1] = (pEnergy[s] + pEnergy[s + 1]) * 0.5f;
     for (int t = 16; t <= 60; ++t) {
-        const float d1 = PairMean(pEnergy, t + 1) - PairMean(pEnergy, t - 1);
-        const float d2 = d1 + PairMean(pEnergy, t + 2) - PairMean(pEnergy, t - 2);
-        const float d3 = d2 + PairMean(pEnergy, t + 3) - PairMean(pEnergy, t - 3);
+        const float d1 = m[t + 1] - m[t - 1];
+        const float d2 = d1 + m[t + 2] - m[t - 2];
+        const float d3 = d2 + m[t + 3] - m[t - 3];
         for (float d : {d1, d2, d3}) {
             if (d > thr) pTransient[t] += d * r - 1.0f;
         }
