@@ -7,7 +7,8 @@
 // exact-size work buffer at a fuzzed offset and without one, out of place and in place, on
 // float-aligned data at any offset: all results must be identical bit for bit, and the float
 // forward transform must match the closed formula on tame data.
-// fuzz-runs: 6000
+// fuzz-runs: 200000
+// fuzz-max-len: 4096
 #include <cmath>
 #include <vector>
 

@@ -7,7 +7,7 @@
 // the limits a caller keeps. Their results must be well formed; on tame data the selections
 // must be optimal within rounding (double-precision distances), and the reconstruction must
 // equal a float reference bit for bit.
-// fuzz-runs: 20000
+// fuzz-runs: 300000
 #include <cfloat>
 #include <cmath>
 #include <vector>
