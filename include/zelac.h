@@ -556,8 +556,60 @@ ZelStatus zelsUnpackADTSFrameHeader_AAC(uint8_t** ppBitStream, ADTSFrameHeader* 
 
 /* ---- Layer III tools ------------------------------------------------------------------------- */
 /* Layer III frame records: header, side information, scale-factor flags and values. */
+/* Every field holds its bitstream field's value right-aligned; nch is 1 when mode is 3, else 2. */
+struct FrameHeader_MP3 {
+    int32_t ID;                 /* 1 MPEG-1, 0 lower sampling frequencies (LSF) */
+    int32_t layer;              /* 1 is Layer III */
+    int32_t protection_bit;     /* 0: a CRC word follows the header */
+    int32_t bitrate_index;
+    int32_t sampling_frequency; /* 0..2 */
+    int32_t padding_bit;
+    int32_t private_bit;
+    int32_t mode;               /* 3 single channel */
+    int32_t mode_extension;     /* bit 1 M/S stereo, bit 0 intensity stereo */
+    int32_t copyright;
+    int32_t original_copy;
+    int32_t emphasis;
+    int32_t crc_check;          /* the CRC word, first byte high; read when protection_bit is 0 */
+};
+
+/* One granule and channel; a frame's records are ordered granule first (gr * nch + ch). */
+struct GranuleSideInfo_MP3 {
+    int32_t part2_3_length;
+    int32_t big_values;
+    int32_t global_gain;
+    int32_t scalefac_compress;
+    int32_t window_switching_flag;
+    int32_t block_type;         /* 0 normal, 1 start, 2 short, 3 stop */
+    int32_t mixed_block_flag;
+    int32_t table_select[3];
+    int32_t subblock_gain[3];
+    int32_t region0_count;
+    int32_t region1_count;
+    int32_t preflag;
+    int32_t scalefac_scale;
+    int32_t count1table_select;
+};
+
+/* MPEG-1 scfsi flags [channel][band group 0-5, 6-10, 11-15, 16-20]; a flag counts when its low
+ * bit is 1. */
+typedef struct ScfsiFlags_MP3 {
+    int32_t flag[2][4];
+} ScfsiFlags_MP3;
+
+/* Scale factors of one granule and channel (layout by block type: long [sfb], short
+ * [3 * sfb + window], mixed: long bands then short bands from band 3). */
+typedef struct ScaleFactors_MP3 {
+    int8_t value[40];
+} ScaleFactors_MP3;
 
 /* Layer III Huffman coding records. */
+/* Partition of a mixed block for zelsHuffmanDecodeSfbMbp_MP3_1u32s, rows 3 * ID +
+ * sampling_frequency: (n, m) = long bands of the mixed block, short window-bands that region 0
+ * takes beyond them. */
+typedef struct MixedBlockPartition_MP3 {
+    int16_t row[6][2];
+} MixedBlockPartition_MP3;
 
 /* Layer III psychoacoustic model records. */
 

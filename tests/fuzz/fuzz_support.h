@@ -1,0 +1,126 @@
+// Shared pieces of the fuzz targets: checks that abort with a message, caller buffers with exact
+// bounds, and a plain bit reader and writer that serve as independent references.
+#ifndef ZELAC_TESTS_FUZZ_FUZZ_SUPPORT_H
+#define ZELAC_TESTS_FUZZ_FUZZ_SUPPORT_H
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/fuzz/known_findings.h"
+
+// A failed check is a finding: libFuzzer saves the input that caused the abort.
+#define FUZZ_CHECK(cond)                                                                \
+    do {                                                                                \
+        if (!(cond)) {                                                                  \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                               \
+        }                                                                               \
+    } while (0)
+
+namespace zelfuzz {
+
+constexpr uint8_t kCanary = 0xA5;
+
+// Caller memory of exactly `size` bytes whose first byte lies `offset` bytes (0..63) after a
+// 64-byte boundary. The heap block starts at that boundary, so the sanitizer reports any access
+// past the last byte; the `offset` bytes before the first one hold a canary that Untouched()
+// checks, so a write before the caller's pointer is a finding too.
+class ExactBuffer {
+public:
+    ExactBuffer(size_t size, size_t offset = 0) : size_(size), offset_(offset) {
+        void* p = nullptr;
+        if (posix_memalign(&p, 64, offset + size + (offset + size == 0)) != 0) std::abort();
+        block_ = static_cast<uint8_t*>(p);
+        std::memset(block_, kCanary, offset + size);
+    }
+    ~ExactBuffer() { std::free(block_); }
+    ExactBuffer(const ExactBuffer&) = delete;
+    ExactBuffer& operator=(const ExactBuffer&) = delete;
+
+    uint8_t* data() const { return block_ + offset_; }
+    uint8_t* head() const { return block_; }  // the `offset` bytes before data()
+    size_t offset() const { return offset_; }
+    size_t size() const { return size_; }
+    template <typename T>
+    T* as() const { return reinterpret_cast<T*>(data()); }
+
+    // The bytes before data() still hold the canary.
+    bool HeadUntouched() const {
+        for (size_t i = 0; i < offset_; ++i)
+            if (block_[i] != kCanary) return false;
+        return true;
+    }
+    // Every byte, those before data() included, still holds the canary.
+    bool Untouched() const {
+        for (size_t i = 0; i < offset_ + size_; ++i)
+            if (block_[i] != kCanary) return false;
+        return true;
+    }
+
+private:
+    uint8_t* block_ = nullptr;
+    size_t size_;
+    size_t offset_;
+};
+
+// Reference stream reading, one bit at a time, most significant bit of each byte first. Bits past
+// the data read as zero; Look() records the furthest bit a decoder may look at.
+class RefBits {
+public:
+    explicit RefBits(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+
+    uint32_t Bit(int64_t pos) const {
+        const size_t byte = static_cast<size_t>(pos >> 3);
+        if (byte >= bytes_.size()) return 0;
+        return (bytes_[byte] >> (7 - (pos & 7))) & 1u;
+    }
+    // n bits (0..32) from pos as an unsigned number.
+    uint32_t Get(int64_t pos, int n) const {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 1) | Bit(pos + i);
+        return v;
+    }
+    // Notes that the bits pos .. pos + n - 1 are looked at.
+    void Look(int64_t pos, int64_t n) {
+        if (pos + n > far_) far_ = pos + n;
+    }
+    int64_t Far() const { return far_; }
+    // The bytes holding every bit looked at, zero-padded: the exact stream a decoder may read.
+    std::vector<uint8_t> Window() const {
+        std::vector<uint8_t> w(static_cast<size_t>((far_ + 7) / 8), 0);
+        for (size_t i = 0; i < w.size() && i < bytes_.size(); ++i) w[i] = bytes_[i];
+        return w;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    int64_t far_ = 0;
+};
+
+// Reference bit writer over a byte image: sets bit pos to b.
+inline void PutRefBit(std::vector<uint8_t>& bytes, int64_t pos, uint32_t b) {
+    uint8_t& byte = bytes[static_cast<size_t>(pos >> 3)];
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (pos & 7));
+    byte = static_cast<uint8_t>(b ? (byte | mask) : (byte & ~mask));
+}
+// Writes the low n bits (0..32) of v at pos, most significant first; gives the new position.
+inline int64_t PutRefBits(std::vector<uint8_t>& bytes, int64_t pos, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) PutRefBit(bytes, pos++, (v >> i) & 1u);
+    return pos;
+}
+
+// Mostly small values with an occasional extreme one, so that both ordinary work and the
+// argument checks are reached.
+inline int32_t SmallOrWild(FuzzedDataProvider& in, int32_t lo, int32_t hi) {
+    if (in.ConsumeIntegralInRange<int>(0, 15) == 0) return in.ConsumeIntegral<int32_t>();
+    return in.ConsumeIntegralInRange<int32_t>(lo, hi);
+}
+
+}  // namespace zelfuzz
+
+#endif  // ZELAC_TESTS_FUZZ_FUZZ_SUPPORT_H
