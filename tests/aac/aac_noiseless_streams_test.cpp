@@ -136,3 +136,48 @@ INSTANTIATE_TEST_SUITE_P(Decoders, NoiselessRealStreams, ::testing::Values(false
                          [](const auto& info) { return info.param ? "Mpeg4" : "Lc"; });
 
 }  // namespace
+
+namespace {
+
+// The program configuration element of frame 1 names exactly the audio elements every frame
+// carries, in order.
+TEST(NoiselessRealStreams, ProgramConfigListsTheElementsOfEveryFrame) {
+    zeltest::AacStreamOptions o;
+    o.channels = 6;
+    o.bitrate = 320000;
+    o.seconds = 0.5;
+    o.ffmpegArgs = {"-aac_pce", "1"};
+    zeltest::AacStream s;
+    ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
+    s.bytes.insert(s.bytes.end(), 4, 0);
+    std::vector<std::pair<int, int>> listed;  // element id, tag
+    for (size_t f = 0; f < s.frames.size(); ++f) {
+        uint8_t* p = s.bytes.data() + s.frames[f].offset;
+        ADTSFrameHeader h;
+        ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
+        zeltest::AacRawBlock block;
+        zeltest::DecodeAacRawBlock(p, h.sampling_frequency_index, {true, 2}, &block);
+        ASSERT_EQ(block.status, StatusOk) << block.failure;
+        EXPECT_EQ(7 + block.consumedBytes, h.aac_frame_length);
+        if (f == 0) {
+            ASSERT_EQ(block.programConfigs.size(), 1u);
+            const PrgCfgElt& e = block.programConfigs[0];
+            auto add = [&](int n, const int32_t* isCpe, const int32_t* tags) {
+                for (int i = 0; i < n; ++i) listed.push_back({isCpe[i] ? 1 : 0, tags[i]});
+            };
+            add(e.num_front_channel_elements, e.front_element_is_cpe, e.front_element_tag_select);
+            add(e.num_side_channel_elements, e.side_element_is_cpe, e.side_element_tag_select);
+            add(e.num_back_channel_elements, e.back_element_is_cpe, e.back_element_tag_select);
+            for (int i = 0; i < e.num_lfe_channel_elements; ++i) {
+                listed.push_back({3, e.lfe_element_tag_select[i]});
+            }
+        }
+        std::vector<std::pair<int, int>> carried;
+        for (const zeltest::AacChannel& ch : block.channels) {
+            if (ch.indexInPair == 0) carried.push_back({ch.elementId, ch.tag});
+        }
+        EXPECT_EQ(carried, listed) << "frame " << f;
+    }
+}
+
+}  // namespace
