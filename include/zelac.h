@@ -433,6 +433,30 @@ struct ExtensionHeader {
 };
 
 /* AAC noiseless decoding: the per-channel record. */
+struct NoiselessChannelInfo {
+    int32_t reserved0;
+    int32_t reserved1;
+    int32_t sampling_frequency_index;       /* in: 0..11 */
+    int32_t pred_sfb_max;                   /* in: prediction band limit (0 for the LC decoder) */
+    int32_t reserved2;
+    int32_t window_length;                  /* out: 128 or 1024 */
+    int32_t num_windows;                    /* out: 8 or 1 */
+    int32_t num_swb;                        /* out: bands per window */
+    int32_t global_gain;
+    int32_t pulse_data_present;
+    int32_t tns_data_present;
+    int32_t gain_control_data_present;
+    IcsInfo* ics_info;                      /* in: the channel's ics_info */
+    int32_t reserved3;
+    uint8_t sect_cb[120];                   /* sections of all groups in order */
+    uint8_t sect_end[120];                  /* end band of each section, within its group */
+    int32_t num_sec[8];                     /* sections per window group */
+    int32_t tns_n_filt[8];
+    int32_t tns_coef_res[8];
+    int32_t tns_length[8];
+    int32_t tns_order[8];
+    int32_t tns_direction[8];
+};
 
 ZelStatus zelsDecodeChanPairElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, IcsInfo* pIcsInfo,
                                     ChanPairElt* pChanPairElt, int32_t predSfbMax);
@@ -580,6 +604,12 @@ typedef struct ScaleFactors_MP3 {
 } ScaleFactors_MP3;
 
 /* Layer III Huffman coding records. */
+/* Partition of a mixed block for zelsHuffmanDecodeSfbMbp_MP3_1u32s, rows 3 * ID +
+ * sampling_frequency: (n, m) = long bands of the mixed block, short window-bands that region 0
+ * takes beyond them. */
+typedef struct MixedBlockPartition_MP3 {
+    int16_t row[6][2];
+} MixedBlockPartition_MP3;
 
 /* Layer III psychoacoustic model records. */
 /* Per granule and channel (index granule * nch + channel): Q31 threshold-to-energy ratios
