@@ -141,6 +141,12 @@ bool Mp3TestDecoder::Decode(const std::vector<uint8_t>& stream,
                             const std::vector<Mp3FrameView>& frames,
                             const std::vector<std::vector<uint8_t>>& mainData, Mp3Pcm* out,
                             std::string* error) {
+    const size_t perFrame = 2 * 1152;
+    if (backend_ == Mp3Backend::kFixed) {
+        out->pcm16.reserve(out->pcm16.size() + perFrame * frames.size());
+    } else {
+        out->pcm.reserve(out->pcm.size() + perFrame * frames.size());
+    }
     for (size_t f = 0; f < frames.size(); ++f)
         if (!DecodeFrame(&stream[frames[f].offset], mainData[f], out, error)) {
             *error += " in frame " + std::to_string(f);
