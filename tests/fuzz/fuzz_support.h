@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/common/variant.h"
 #include "tests/fuzz/known_findings.h"
 
 // A failed check is a finding: libFuzzer saves the input that caused the abort.
@@ -23,6 +24,10 @@
     } while (0)
 
 namespace zelfuzz {
+
+// Each input picks the code variant its exports run (0 = SSSE3, 1 = SSSE3 + MOVBE), so both are
+// fuzzed whatever the machine: `const VariantScope variant(in.ConsumeBool());`.
+using zeltest::VariantScope;
 
 constexpr uint8_t kCanary = 0xA5;
 

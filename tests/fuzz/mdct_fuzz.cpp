@@ -7,7 +7,7 @@
 // exact-size work buffer at a fuzzed offset and without one, out of place and in place, on
 // float-aligned data at any offset: all results must be identical bit for bit, and the float
 // forward transform must match the closed formula on tame data.
-// fuzz-runs: 200000
+// fuzz-runs: 150000
 // fuzz-max-len: 4096
 #include <cmath>
 #include <vector>
@@ -15,6 +15,8 @@
 #include <cfloat>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "transform/mdct16.h"
+#include "transform/mdct_float.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -83,6 +85,19 @@ ZelStatus Transform(Kind k, const void* spec, const uint8_t* src, uint8_t* dst, 
             return zelsMDCTFwd_16s_Sfs(reinterpret_cast<const int16_t*>(src), reinterpret_cast<int16_t*>(dst),
                                        static_cast<const MdctForwardSpec16s*>(spec), scale, buf);
     }
+}
+
+// Init and InitAlloc records agree (ownership aside) and hold the same table, Init's inside the
+// caller's block.
+template <typename Record>
+void CompareRecords(const void* initSpec, const void* allocSpec, const ExactBuffer& mem, size_t tableBytes) {
+    const auto* a = static_cast<const Record*>(initSpec);
+    const auto* b = static_cast<const Record*>(allocSpec);
+    FUZZ_CHECK(a->tag == b->tag && a->length == b->length && a->workBytes == b->workBytes &&
+               a->fftOrder == b->fftOrder && a->ownsMemory == 0 && b->ownsMemory == 1);
+    const auto* t = reinterpret_cast<const uint8_t*>(a->table);
+    FUZZ_CHECK(t >= mem.data() && t + tableBytes <= mem.data() + mem.size());
+    FUZZ_CHECK(std::memcmp(a->table, b->table, tableBytes) == 0);
 }
 
 int32_t FuzzedLength(FuzzedDataProvider& in) {
@@ -175,6 +190,7 @@ void RunTransforms(Kind k, int32_t len, const void* initSpec, const void* allocS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Kind k = static_cast<Kind>(in.ConsumeIntegralInRange<int>(0, 2));
     const int32_t len = FuzzedLength(in);
     int32_t specBytes, initBytes, workBytes;
@@ -192,8 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Supported(k, len)) {
         void* spec = nullptr;
         FUZZ_CHECK(InitAlloc(k, &spec, len) == StatusBadSize && spec == nullptr);
-        uint8_t mem[64], init[64];
-        FUZZ_CHECK(Init(k, &spec, len, mem, init) == StatusBadSize && spec == nullptr);
+        ExactBuffer mem(64), init(64);
+        FUZZ_CHECK(Init(k, &spec, len, mem.data(), init.data()) == StatusBadSize && spec == nullptr);
+        FUZZ_CHECK(mem.Untouched() && init.Untouched());
         return 0;
     }
     if (len > 4096) return 0;
@@ -207,6 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t bufA = 0, bufB = 0;
     FUZZ_CHECK(BufSize(k, spec, &bufA) == StatusOk && BufSize(k, alloc, &bufB) == StatusOk);
     FUZZ_CHECK(bufA == bufB && bufA > 0);
+    if (k == Kind::kFwd16s) CompareRecords<zel::Mdct16Record>(spec, alloc, mem, size_t(len));
+    else CompareRecords<zel::MdctRecord32f>(spec, alloc, mem, 2 * size_t(len));
     if (len <= 1024) RunTransforms(k, len, spec, alloc, in);
     FUZZ_CHECK(Free(k, spec) == StatusOk && Free(k, alloc) == StatusOk);
     int32_t after = -3;

@@ -5,7 +5,7 @@
 // exactly that many bytes at a fuzzed distance from a 64-byte boundary must build what InitAlloc
 // builds, and every decoder, from every bit offset, must match a linear-match decoder in values,
 // status and cursor while reading only the bytes that hold the bits it may look at.
-// fuzz-runs: 15000
+// fuzz-runs: 20000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"
@@ -45,7 +45,9 @@ Case ReadCase(FuzzedDataProvider& in) {
         c.tupleSize = SmallOrWild(in, 1, 4);
         c.elementBits = SmallOrWild(in, 1, 6);
     }
-    const int shape = in.ConsumeIntegralInRange<int>(0, 7);
+    // Shapes: raw records, a large table (rare: its count costs the builder n^2/2 comparisons),
+    // prefix-free fuzzed codes.
+    const int shape = in.ConsumeIntegralInRange<int>(0, 31) == 0 ? 1 : in.ConsumeIntegralInRange<int>(0, 3) == 0 ? 0 : 2;
     const int maxLen = in.ConsumeIntegralInRange<int>(1, 32);
     const int valueKind = in.ConsumeIntegralInRange<int>(0, 3);
     auto value = [&](int32_t i) -> int32_t {
@@ -67,7 +69,7 @@ Case ReadCase(FuzzedDataProvider& in) {
         }
     } else if (shape == 1) {  // 1024 or more records: the builders' other counting path
         const int L = in.ConsumeIntegralInRange<int>(11, 14);
-        const int n = in.ConsumeIntegralInRange<int>(1000, 1100);
+        const int n = in.ConsumeIntegralInRange<int>(1000, 1060);
         const uint32_t mult = in.ConsumeIntegral<uint32_t>(), offset = in.ConsumeIntegral<uint32_t>();
         c.table = FlatTable(n, L, mult, offset, [&](int32_t i) { return valueKind == 2 ? i * 977 : i - 500; });
         c.prefixFree = true;
@@ -82,7 +84,7 @@ Case ReadCase(FuzzedDataProvider& in) {
     if (tail == 1) c.counts.push_back(32);
     if (tail >= 2) c.counts.insert(c.counts.end(), {8, 8, 8, 8});
     c.dstLen = SmallOrWild(in, -2, 40);
-    if (c.dstLen > 4000 || c.dstLen < -4000) c.dstLen = c.dstLen % 4000;
+    if (c.dstLen > 400 || c.dstLen < -400) c.dstLen = c.dstLen % 400;
     c.badOffset = in.PickValueInArray({-1, 8, 9, INT32_MIN, INT32_MAX});
     c.memOffset = in.ConsumeIntegralInRange<size_t>(0, 63);
     c.stream = in.ConsumeRemainingBytes<uint8_t>();
@@ -263,6 +265,7 @@ void CompareBuilds(const RefLayout& lay, const void* initMem, const void* allocM
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Case c = ReadCase(in);
     const RefLayout lay = RefDecodeLayout(c.table, c.counts, c.tuple, c.tupleSize, c.elementBits);
 

@@ -345,6 +345,7 @@ void CompareBuilds(const RefSpec& r, const void* initMem, const void* allocMem) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Case c = ReadCase(in);
     const RefSpec r = RefEncodeSpec(c.table);
     const auto n = static_cast<int32_t>(c.table.size());

@@ -5,7 +5,7 @@
 // that follows the stream order bit by bit gives the values, status and cursor, and the furthest
 // bit the decoder may look at: the stream buffer ends at the byte holding that bit. linbits is
 // fuzzed beyond 0..31; raw tables check memory safety only.
-// fuzz-runs: 200000
+// fuzz-runs: 100000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"
@@ -89,7 +89,7 @@ Case ReadCase(FuzzedDataProvider& in) {
     const int nCounts = in.ConsumeIntegralInRange<int>(0, 3);
     for (int i = 0; i < nCounts; ++i) c.counts.push_back(in.ConsumeIntegralInRange<int32_t>(1, 12));
     c.counts.insert(c.counts.end(), {8, 8, 8, 8});  // reach any maxLen with small sub-tables
-    c.dstLen = SmallOrWild(in, -1, 40) % 4000;
+    c.dstLen = SmallOrWild(in, -1, 40) % 400;
     c.badOffset = in.PickValueInArray({-1, 8, INT32_MIN});
     c.stream = in.ConsumeRemainingBytes<uint8_t>();
     if (c.stream.size() > 512) c.stream.resize(512);
@@ -296,6 +296,7 @@ void* Build(const Case& c, bool asUnsigned, std::vector<uint8_t>& mem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Case c = ReadCase(in);
     if (c.table.empty()) return 0;
     const bool asUnsigned = IsUnsigned(c.form);

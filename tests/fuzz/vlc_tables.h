@@ -136,8 +136,9 @@ public:
         }
     }
     const VLCCodeEntry* At(const RefBits& bits, int64_t pos) const {
+        const uint32_t window = bits.Get(pos, 32);
         for (int len : lengths_) {
-            auto it = byCode_.find(Key(len, bits.Get(pos, len)));
+            auto it = byCode_.find(Key(len, window >> (32 - len)));
             if (it != byCode_.end()) return it->second;
         }
         return nullptr;

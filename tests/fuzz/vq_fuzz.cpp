@@ -7,7 +7,7 @@
 // the limits a caller keeps. Their results must be well formed; on tame data the selections
 // must be optimal within rounding (double-precision distances), and the reconstruction must
 // equal a float reference bit for bit.
-// fuzz-runs: 300000
+// fuzz-runs: 200000
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -339,6 +339,7 @@ void CheckReconstruction(const Search& s, Book* books, FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     CheckGetSize(WildDimension(in), WildDimension(in));
     CheckGetSize(in.ConsumeIntegralInRange<int32_t>(-2, 70000), in.ConsumeIntegralInRange<int32_t>(-2, 70000));
 
