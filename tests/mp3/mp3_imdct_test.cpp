@@ -101,7 +101,7 @@ TEST(Mp3Imdct, RunsOfGranulesFollowTheStandardSynthesis) {
             for (int i = 0; i < 576; ++i) {
                 const double err = std::fabs(static_cast<double>(y[i] - expect[i]));
                 worst = std::max(worst, err);
-                ASSERT_LE(err, 6.0) << "run " << run << " granule " << gr << " slot " << i / 32 << " subband "
+                ASSERT_LE(err, 2.0) << "run " << run << " granule " << gr << " slot " << i / 32 << " subband "
                                     << i % 32 << " block " << blockType << " mixed " << mixed << " bound " << bound;
             }
         }
