@@ -62,58 +62,84 @@ bool FitInt64(const Wide* v, int count) {
     return true;
 }
 
-// Sums of a * conj(b) over the rows n + ia, n + ib, n = 0 .. len - 1, as (re, im).
-void ComplexCovariance(const BandSamples<2>& b, int32_t len, int ia, int ib, Wide* out) {
-    Wide re = 0, im = 0;
-    for (int32_t n = 0; n < len; ++n) {
-        const int64_t ar = b.x[n + ia][0], ai = b.x[n + ia][1];
-        const int64_t br = b.x[n + ib][0], bi = b.x[n + ib][1];
-        re += ar * br + ai * bi;
-        im += ai * br - ar * bi;
-    }
-    out[0] = re;
-    out[1] = im;
-}
-
-Wide RealCovariance(const BandSamples<1>& b, int32_t len, int ia, int ib) {
-    Wide s = 0;
-    for (int32_t n = 0; n < len; ++n) s += int64_t{b.x[n + ia][0]} * b.x[n + ib][0];
-    return s;
-}
-
-// phi(0,1), phi(0,2), phi(1,1), phi(1,2), phi(2,2): complex parts (re, im) in ten values.
+// phi(0,1), phi(0,2), phi(1,1), phi(1,2), phi(2,2) in one pass: complex parts (re, im) in ten
+// values. Acc is int64_t where the caller has bounded the sums, else 128 bits.
+template <typename Acc>
 void CovariancesHq(const BandSamples<2>& b, int32_t len, Wide (&v)[10]) {
-    ComplexCovariance(b, len, 2, 1, v + 0);
-    ComplexCovariance(b, len, 2, 0, v + 2);
-    ComplexCovariance(b, len, 1, 1, v + 4);
-    ComplexCovariance(b, len, 1, 0, v + 6);
-    ComplexCovariance(b, len, 0, 0, v + 8);
+    Acc s[10] = {};
+    for (int32_t n = 0; n < len; ++n) {
+        const int64_t r0 = b.x[n][0], i0 = b.x[n][1];
+        const int64_t r1 = b.x[n + 1][0], i1 = b.x[n + 1][1];
+        const int64_t r2 = b.x[n + 2][0], i2 = b.x[n + 2][1];
+        s[0] += r2 * r1 + i2 * i1;
+        s[1] += i2 * r1 - r2 * i1;
+        s[2] += r2 * r0 + i2 * i0;
+        s[3] += i2 * r0 - r2 * i0;
+        s[4] += r1 * r1 + i1 * i1;
+        s[6] += r1 * r0 + i1 * i0;
+        s[7] += i1 * r0 - r1 * i0;
+        s[8] += r0 * r0 + i0 * i0;
+    }
+    for (int i = 0; i < 10; ++i) v[i] = s[i];
 }
 
+template <typename Acc>
 void CovariancesLp(const BandSamples<1>& b, int32_t len, Wide (&v)[5]) {
-    v[0] = RealCovariance(b, len, 2, 1);
-    v[1] = RealCovariance(b, len, 2, 0);
-    v[2] = RealCovariance(b, len, 1, 1);
-    v[3] = RealCovariance(b, len, 1, 0);
-    v[4] = RealCovariance(b, len, 0, 0);
+    Acc s[5] = {};
+    for (int32_t n = 0; n < len; ++n) {
+        const int64_t x0 = b.x[n][0], x1 = b.x[n + 1][0], x2 = b.x[n + 2][0];
+        s[0] += x2 * x1;
+        s[1] += x2 * x0;
+        s[2] += x1 * x1;
+        s[3] += x1 * x0;
+        s[4] += x0 * x0;
+    }
+    for (int i = 0; i < 5; ++i) v[i] = s[i];
 }
 
+template <typename Acc>
 void CovariancesRefl(const BandSamples<1>& b, int32_t len, Wide (&v)[2]) {
-    v[0] = RealCovariance(b, len, 2, 1);
-    v[1] = RealCovariance(b, len, 1, 1);
+    Acc s[2] = {};
+    for (int32_t n = 0; n < len; ++n) {
+        const int64_t x1 = b.x[n + 1][0], x2 = b.x[n + 2][0];
+        s[0] += x2 * x1;
+        s[1] += x1 * x1;
+    }
+    v[0] = s[0];
+    v[1] = s[1];
 }
+
+// Covariance sums of one form, exact: in 64 bits when every partial sum provably fits, else in
+// 128 bits (the caller then checks the totals).
+template <int P, int N>
+struct CovarianceSums {
+    void (*narrow)(const BandSamples<P>&, int32_t, Wide (&)[N]);
+    void (*wide)(const BandSamples<P>&, int32_t, Wide (&)[N]);
+};
+
+const CovarianceSums<2, 10> kSumsHq{CovariancesHq<int64_t>, CovariancesHq<Wide>};
+const CovarianceSums<1, 5> kSumsLp{CovariancesLp<int64_t>, CovariancesLp<Wide>};
+const CovarianceSums<1, 2> kSumsRefl{CovariancesRefl<int64_t>, CovariancesRefl<Wide>};
 
 // Block-scales the raw samples and sums the covariances; the shift grows past the block shift
 // while a sum does not fit 64 bits. Returns false for a silent band.
-template <int P, int N, typename Sums>
-bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, Sums sums, int32_t (&c)[N]) {
+template <int P, int N>
+bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceSums<P, N>& sums,
+                       int32_t (&c)[N]) {
     const uint32_t m = LargestMagnitude(raw);
     if (m == 0) return false;
     BandSamples<P> scaled;
     Wide exact[N];
     for (int s = BlockShift(m);; ++s) {
-        ShiftCopy(raw, s, &scaled);
-        sums(scaled, len, exact);
+        if (s > 0) ShiftCopy(raw, s, &scaled);
+        const BandSamples<P>& x = s > 0 ? scaled : raw;
+        // Each term adds at most P products of magnitude (m / 2^s + 1)^2.
+        const Wide peak = (m >> s) + 1;
+        if (peak * peak * P * len < (Wide{1} << 63)) {
+            sums.narrow(x, len, exact);
+            break;
+        }
+        sums.wide(x, len, exact);
         if (FitInt64(exact, N)) break;
     }
     int64_t v[N];
@@ -140,7 +166,7 @@ int32_t Reflection(int32_t num, int32_t den) {
 // Reflection coefficient from phi(0,1) and phi(1,1) normalised on their own.
 int32_t ReflectionOnly(const BandSamples<1>& raw, int32_t len) {
     int32_t c[2];
-    if (!ScaledCovariances<1, 2>(raw, len, CovariancesRefl, c)) return 0;
+    if (!ScaledCovariances(raw, len, kSumsRefl, c)) return 0;
     return c[1] != 0 ? Reflection(c[0], c[1]) : 0;
 }
 
@@ -158,7 +184,7 @@ bool BothFit(ComplexQ29 a) { return FitsQ29(a.re) && FitsQ29(a.im); }
 void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
                zelComplex32s* pAlpha1) {
     int32_t c[10];
-    if (!ScaledCovariances<2, 10>(raw, len, CovariancesHq, c)) return;
+    if (!ScaledCovariances(raw, len, kSumsHq, c)) return;
     const Complex32 c01{c[0], c[1]}, c02{c[2], c[3]}, c12{c[6], c[7]};
     const int32_t c11 = c[4], c22 = c[8];
     const int32_t d = WrapSub32(WrapSub32(HighWord(c22, c11), HighWord(c12.re, c12.re)),
@@ -193,7 +219,7 @@ void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
 void PredictLp(const BandSamples<1>& raw, int32_t len, int32_t* pAlpha0, int32_t* pAlpha1,
                int32_t* pRefl) {
     int32_t c[5];
-    if (!ScaledCovariances<1, 5>(raw, len, CovariancesLp, c)) return;
+    if (!ScaledCovariances(raw, len, kSumsLp, c)) return;
     const int32_t c01 = c[0], c02 = c[1], c11 = c[2], c12 = c[3], c22 = c[4];
     // phi12^2 relaxed by 0x7FFFF800 / 2^31 = 1 - 2^-20
     const int32_t relaxed = HighWord(0x7FFFF800, HighWord(c12, c12));

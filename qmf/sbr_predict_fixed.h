@@ -4,17 +4,12 @@
 
 #include <cstdint>
 
-#include "transform/fixed_arith.h"
+#include "qmf/sbr_fixed_arith.h"
 
 namespace zel {
 
 // Leading zero bits of x; 32 for zero.
 inline int CountLeadingZeros32(uint32_t x) { return x ? __builtin_clz(x) : 32; }
-
-// floor(a b / 2^32): the high word of the 64-bit product.
-inline int32_t HighWord(int32_t a, int32_t b) {
-    return static_cast<int32_t>(FloorShift64(int64_t{a} * b, 32));
-}
 
 // Common normalisation of 64-bit values (the parts of five complex values, or five reals): with
 // lz the leading zero count of the 64-bit OR of their magnitudes, each becomes v / 2^(34 - lz)
