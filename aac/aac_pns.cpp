@@ -30,7 +30,7 @@ const int32_t PnsGainQ30[4] = {1073741824, 1276901416, 1518500250, 1805811301};
 void AacNormalize30(uint32_t e, uint32_t* pM, int32_t* pK) {
     uint32_t m = e;
     int32_t k = 0;
-    while (m < (1u << 30)) {
+    while (m != 0 && m < (1u << 30)) {  // 0 has no normalised form: m and k stay 0
         m <<= 1;
         ++k;
     }
@@ -54,13 +54,13 @@ void AacNoiseFill(int32_t* x, int32_t n, uint32_t* seed) {
         energy += static_cast<uint32_t>(FloorShift64(int64_t{x[i]} * x[i], 33));
     }
     *seed = s;
-    if (energy == 0) {  // nothing to normalise: the band stays silent
-        for (int32_t i = 0; i < n; ++i) x[i] = 0;
-        return;
-    }
     uint32_t m;
     int32_t k;
     AacNormalize30(energy, &m, &k);
+    if (m == 0) {  // lines too small to carry energy: the band stays silent
+        for (int32_t i = 0; i < n; ++i) x[i] = 0;
+        return;
+    }
     const int64_t r = AacInvSqrt30(m);
     const int32_t h = (k >> 1) - 1;
     for (int32_t i = 0; i < n; ++i) {

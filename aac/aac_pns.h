@@ -15,7 +15,7 @@ extern const AacPnsNoiseScale PnsNoiseScale;
 // 2^(j/4) 2^30 for j = 0..3, as printed.
 extern const int32_t PnsGainQ30[4];
 
-// The band energy's normalisation: m := E doubled k times until it reaches 2^30. E must not be 0.
+// The band energy's normalisation: m := E doubled k times until it reaches 2^30; 0 gives m = k = 0.
 void AacNormalize30(uint32_t e, uint32_t* pM, int32_t* pK);
 
 // About 2^30 sqrt(2^31 / m) for m in [2^30, 2^31).
