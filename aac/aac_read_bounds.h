@@ -57,6 +57,15 @@ constexpr int64_t kAacMainHeaderMaxBytes = AacBytesSpanned(
 constexpr int64_t kAacExtensionHeaderMaxBytes =
     AacBytesSpanned(7, 4 + 2 + 4 * 15 + 2 * (1 + kAacTnsShortMaxBits) + 2 * 8);
 
+// One channel through either noiseless decoder, eight short windows (longer than one long window
+// by 1765 bits): global gain, ics_info, sections of 8 groups of at most 15 bands (7 bits each,
+// 6 more for escapes), 120 scale factors of 19 bits, the pulse flag, TNS, gain control flag, and
+// 1024 values of codebook 11 at 28 bits each (a 12-bit pair code, two signs, two 21-bit
+// escapes); then 18 bits of look-ahead of the last codeword peek.
+constexpr int64_t kAacNoiselessMaxBits = 8 + 15 + 8 * (15 * 7 + 6) + 120 * 19 + 1 +
+                                         (1 + kAacTnsShortMaxBits) + 1 + 1024 * 28 + 18;
+constexpr int64_t kAacNoiselessMaxBytes = AacBytesSpanned(7, kAacNoiselessMaxBits);
+
 }  // namespace zel
 
 #endif  // ZELAC_AAC_AAC_READ_BOUNDS_H

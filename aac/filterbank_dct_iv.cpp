@@ -141,10 +141,12 @@ void AacDctIvFixed(int32_t* x, const AacDctIvTables& t) { InverseCore(x, t, fals
 void AacDctIvPlain(int32_t* x, const AacDctIvTables& t) { InverseCore(x, t, true); }
 
 void AacUnfold(const int32_t* x, int32_t* y, int32_t n) {
-    for (int32_t t = 0; t < 2 * n; ++t) {
-        const AacUnfoldSource src = AacUnfoldAt(t, n);
-        y[t] = src.negated ? WrapNeg32(x[src.index]) : x[src.index];
-    }
+    // The four quarters of AacUnfoldAt, each a straight or reversed run.
+    const int32_t h = n / 2;
+    for (int32_t t = 0; t < h; ++t) y[t] = x[t];
+    for (int32_t t = h; t < n; ++t) y[t] = WrapNeg32(x[n - 1 - t]);
+    for (int32_t t = 0; t < h; ++t) y[n + t] = x[h + t];
+    for (int32_t t = h; t < n; ++t) y[n + t] = x[3 * h - 1 - t];
 }
 
 void AacImdctFixed(int32_t* x, const AacDctIvTables& t) {

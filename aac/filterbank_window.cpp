@@ -17,26 +17,46 @@ AacWindowSegment Table(int32_t begin, int32_t end, const int32_t* table, bool fa
 AacWindowSegment Flat(int32_t begin, int32_t end) { return {begin, end, AacWindowPart::Flat, nullptr, false}; }
 AacWindowSegment Zero(int32_t begin, int32_t end) { return {begin, end, AacWindowPart::Zero, nullptr, false}; }
 
-int32_t Windowed(int32_t x, int32_t w, AacWindowRule rule) {
-    switch (rule) {
-        case AacWindowRule::ForwardPlain: return High(WrapShl32(x, 1), w);
-        case AacWindowRule::InverseOutput: return Mul31(x, w);
-        case AacWindowRule::ForwardHalved:
-        case AacWindowRule::InverseHalved: return High(x, w);
-    }
-    return 0;
+template <AacWindowRule rule>
+inline int32_t Windowed(int32_t x, int32_t w) {
+    if constexpr (rule == AacWindowRule::ForwardPlain) return High(WrapShl32(x, 1), w);
+    if constexpr (rule == AacWindowRule::InverseOutput) return Mul31(x, w);
+    return High(x, w);  // ForwardHalved, InverseHalved
 }
 
-int32_t FlatValue(int32_t x, int32_t t, AacWindowRule rule, int32_t coreLines) {
-    switch (rule) {
-        case AacWindowRule::ForwardPlain:
-        case AacWindowRule::InverseOutput: return x;
-        case AacWindowRule::ForwardHalved: return x >> 1;
-        case AacWindowRule::InverseHalved:
-            if (AacUnfoldAt(t, coreLines).negated) return WrapNeg32(WrapNeg32(x) >> 1);
-            return x >> 1;
+template <AacWindowRule rule>
+void FlatPart(const int32_t* x, int32_t* out, int32_t begin, int32_t end, int32_t coreLines) {
+    for (int32_t t = begin; t < end; ++t) {
+        if constexpr (rule == AacWindowRule::ForwardPlain || rule == AacWindowRule::InverseOutput) {
+            out[t] = x[t];
+        } else if constexpr (rule == AacWindowRule::ForwardHalved) {
+            out[t] = x[t] >> 1;
+        } else {
+            out[t] = AacUnfoldAt(t, coreLines).negated ? WrapNeg32(WrapNeg32(x[t]) >> 1) : x[t] >> 1;
+        }
     }
-    return 0;
+}
+
+template <AacWindowRule rule>
+void Apply(const int32_t* x, int32_t* out, const AacWindowShape& w, int32_t coreLines) {
+    for (int32_t s = 0; s < w.count; ++s) {
+        const AacWindowSegment& g = w.segment[s];
+        switch (g.part) {
+            case AacWindowPart::Table:
+                if (g.falling) {
+                    for (int32_t t = g.begin; t < g.end; ++t) out[t] = Windowed<rule>(x[t], g.table[g.end - 1 - t]);
+                } else {
+                    for (int32_t t = g.begin; t < g.end; ++t) out[t] = Windowed<rule>(x[t], g.table[t - g.begin]);
+                }
+                break;
+            case AacWindowPart::Flat:
+                FlatPart<rule>(x, out, g.begin, g.end, coreLines);
+                break;
+            case AacWindowPart::Zero:
+                for (int32_t t = g.begin; t < g.end; ++t) out[t] = 0;
+                break;
+        }
+    }
 }
 
 }  // namespace
@@ -64,22 +84,11 @@ AacWindowShape AacShortBlockWindow(int32_t shape, int32_t risingShape) {
 
 void AacApplyWindow(const int32_t* x, int32_t* out, const AacWindowShape& w, AacWindowRule rule,
                     int32_t coreLines) {
-    for (int32_t s = 0; s < w.count; ++s) {
-        const AacWindowSegment& g = w.segment[s];
-        switch (g.part) {
-            case AacWindowPart::Table:
-                for (int32_t t = g.begin; t < g.end; ++t) {
-                    const int32_t v = g.falling ? g.table[g.end - 1 - t] : g.table[t - g.begin];
-                    out[t] = Windowed(x[t], v, rule);
-                }
-                break;
-            case AacWindowPart::Flat:
-                for (int32_t t = g.begin; t < g.end; ++t) out[t] = FlatValue(x[t], t, rule, coreLines);
-                break;
-            case AacWindowPart::Zero:
-                for (int32_t t = g.begin; t < g.end; ++t) out[t] = 0;
-                break;
-        }
+    switch (rule) {
+        case AacWindowRule::ForwardPlain: return Apply<AacWindowRule::ForwardPlain>(x, out, w, coreLines);
+        case AacWindowRule::ForwardHalved: return Apply<AacWindowRule::ForwardHalved>(x, out, w, coreLines);
+        case AacWindowRule::InverseOutput: return Apply<AacWindowRule::InverseOutput>(x, out, w, coreLines);
+        case AacWindowRule::InverseHalved: return Apply<AacWindowRule::InverseHalved>(x, out, w, coreLines);
     }
 }
 

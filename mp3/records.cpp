@@ -22,3 +22,4 @@ static_assert(offsetof(GranuleSideInfo_MP3, count1table_select) == 68, "field or
 
 static_assert(sizeof(ScfsiFlags_MP3) == 32, "ScfsiFlags_MP3 is int32[2][4]");
 static_assert(sizeof(ScaleFactors_MP3) == 40, "ScaleFactors_MP3 is int8[40]");
+static_assert(sizeof(MixedBlockPartition_MP3) == 24, "MixedBlockPartition_MP3 is int16[6][2]");

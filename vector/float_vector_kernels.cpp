@@ -11,11 +11,7 @@ namespace zel {
 
 namespace {
 
-using u8 = unsigned char;
-
 inline uintptr_t Offset16(const void* p) { return reinterpret_cast<uintptr_t>(p) & 15; }
-inline const u8* Bytes(const float* p) { return reinterpret_cast<const u8*>(p); }
-inline u8* Bytes(float* p) { return reinterpret_cast<u8*>(p); }
 
 inline __m128 Load4(const float* p) { return _mm_loadu_ps(p); }
 inline void Store4(float* p, __m128 v) { _mm_storeu_ps(p, v); }

@@ -23,6 +23,13 @@
 #define ZELAC_FUZZ_KNOWN_UTUPLE_ESC_PLAIN_SPEC 1
 #endif
 
+// zelsMDCTFwdGetBufSize_32f, zelsMDCTInvGetBufSize_32f and their Free functions form a typed
+// reference to a foreign pointer before reading its tag (a misaligned access for a pointer that
+// is not 8-byte aligned); the target does not hand them foreign memory.
+#ifndef ZELAC_FUZZ_KNOWN_MDCT_FOREIGN_TAG
+#define ZELAC_FUZZ_KNOWN_MDCT_FOREIGN_TAG 1
+#endif
+
 // zelsVLCCountBits_16s32s and the escape-form counters report a total above INT32_MAX as a
 // negative count with StatusOk. Not reachable with the targets' block lengths; noted here.
 

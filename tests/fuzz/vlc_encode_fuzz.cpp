@@ -6,7 +6,7 @@
 // at the end of the aligned word they fill with ones. A plain bit writer gives the expected
 // image of the whole buffer, so exactly the written bits change; the counters must give the
 // bits written; every refusal leaves stream, cursor and count as they were.
-// fuzz-runs: 20000
+// fuzz-runs: 400000
 #include <map>
 #include <vector>
 

@@ -5,7 +5,7 @@
 // that follows the stream order bit by bit gives the values, status and cursor, and the furthest
 // bit the decoder may look at: the stream buffer ends at the byte holding that bit. linbits is
 // fuzzed beyond 0..31; raw tables check memory safety only.
-// fuzz-runs: 20000
+// fuzz-runs: 200000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"

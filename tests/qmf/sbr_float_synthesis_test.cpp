@@ -391,4 +391,177 @@ TEST_P(SbrFloatSynthesis, ReconstructsThroughAnalysis) {
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, SbrFloatSynthesis, ZELTEST_BOTH_VARIANTS);
 
+// Raw arguments of a run call of any bank; `src` is the interleaved, real-part or real rows.
+struct RunArgs {
+    void* spec;
+    const float* w;
+    const void* src;
+    const float** im;
+    float* dst;
+    uint8_t* work;
+    int n;
+};
+
+ZelStatus Call(const Case& c, const RunArgs& a) {
+    auto** il = static_cast<const zelComplex32f**>(const_cast<void*>(a.src));
+    auto** re = static_cast<const float**>(const_cast<void*>(a.src));
+    if (c.down) {
+        switch (c.form) {
+            case Form::kInterleaved:
+                return zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(
+                    il, a.dst, a.w, a.n, static_cast<SbrDownSynthesisSpecCToR32fc*>(a.spec),
+                    a.work);
+            case Form::kSplit:
+                return zelsSynthesisDownFilter_SBR_CToR_32f_D2L(
+                    re, a.im, a.dst, a.w, a.n, static_cast<SbrDownSynthesisSpecCToR32f*>(a.spec),
+                    a.work);
+            case Form::kReal:
+                return zelsSynthesisDownFilter_SBR_RToR_32f_D2L(
+                    re, a.dst, a.w, a.n, static_cast<SbrDownSynthesisSpecRToR32f*>(a.spec), a.work);
+        }
+    }
+    switch (c.form) {
+        case Form::kInterleaved:
+            return zelsSynthesisFilter_SBR_CToR_32fc32f_D2L(
+                il, a.dst, a.w, a.n, static_cast<SbrSynthesisSpecCToR32fc*>(a.spec), a.work);
+        case Form::kSplit:
+            return zelsSynthesisFilter_SBR_CToR_32f_D2L(
+                re, a.im, a.dst, a.w, a.n, static_cast<SbrSynthesisSpecCToR32f*>(a.spec), a.work);
+        case Form::kReal:
+            return zelsSynthesisFilter_SBR_RToR_32f_D2L(
+                re, a.dst, a.w, a.n, static_cast<SbrSynthesisSpecRToR32f*>(a.spec), a.work);
+    }
+    return StatusOk;
+}
+
+// The checks of each bank in its form's order, each case having every later argument wrong
+// too; a foreign record (the analysis bank's, and a neighbour's) is refused before any row is
+// read (null rows); numLoop 0 and -1 succeed. No failing call changes the record or the output.
+TEST(SbrFloatSynthesisSetup, ChecksInOrderChangeNothing) {
+    BankMemory analysis(zelsAnalysisFilterGetSize_SBR_RToR_32f);
+    analysis.Init<SbrAnalysisSpecRToR32f>(zelsAnalysisFilterInit_SBR_RToR_32f);
+    for (const Case& c : AllBanks()) {
+        SCOPED_TRACE(Name(c));
+        SynBank bank(c.down, c.form), other(!c.down, c.form);
+        const std::vector<float> w = WindowFor(c.down);
+        const Bands b(64, 2, 3);
+        std::vector<float> out(128, 55.0f);
+        const void* rows = c.form == Form::kInterleaved ? static_cast<const void*>(b.ilRows.data())
+                                                        : static_cast<const void*>(b.reRows.data());
+        const float** im = const_cast<const float**>(b.imRows.data());
+        void* r = bank.m.record;
+        uint8_t* wk = bank.m.work.data();
+        const std::vector<uint8_t> before = bank.m.Snapshot();
+        std::vector<std::pair<RunArgs, ZelStatus>> cases;
+        const ZelStatus np = StatusNullPointer, tm = StatusTagMismatch;
+        if (c.form == Form::kSplit) {
+            cases = {{{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1}, np},
+                     {{r, nullptr, nullptr, nullptr, nullptr, nullptr, 1}, np},
+                     {{r, w.data(), nullptr, nullptr, nullptr, nullptr, 1}, np},
+                     {{analysis.record, w.data(), nullptr, nullptr, nullptr, wk, 1}, tm},
+                     {{other.m.record, w.data(), nullptr, nullptr, nullptr, wk, 1}, tm},
+                     {{r, w.data(), nullptr, nullptr, nullptr, wk, 1}, np},
+                     {{r, w.data(), rows, nullptr, nullptr, wk, 1}, np},
+                     {{r, w.data(), rows, im, nullptr, wk, 1}, np}};
+        } else {
+            cases = {{{nullptr, nullptr, nullptr, im, nullptr, nullptr, 1}, np},
+                     {{r, nullptr, nullptr, im, nullptr, nullptr, 1}, np},
+                     {{analysis.record, w.data(), nullptr, im, nullptr, nullptr, 1}, tm},
+                     {{other.m.record, w.data(), nullptr, im, nullptr, nullptr, 1}, tm},
+                     {{r, w.data(), nullptr, im, nullptr, nullptr, 1}, np},
+                     {{r, w.data(), rows, im, nullptr, nullptr, 1}, np},
+                     {{r, w.data(), rows, im, out.data(), nullptr, 1}, np}};
+        }
+        cases.push_back({{r, w.data(), rows, im, out.data(), wk, 0}, StatusOk});
+        cases.push_back({{r, w.data(), rows, im, out.data(), wk, -1}, StatusOk});
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(Call(c, cases[i].first), cases[i].second) << i;
+        }
+        EXPECT_EQ(bank.m.Snapshot(), before);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 55.0f; }));
+    }
+}
+
+// GetSize: the rounded transform size plus 5167 (complex), 5183 (real) or 2607 (down-sampled),
+// the transform's init and work sizes plus 4; the two complex names of each bank agree; null
+// pointers are refused.
+TEST(SbrFloatSynthesisSetup, SizeRule) {
+    struct Row {
+        sbrtest::GetSizeFn fn;
+        int kind;  // 0 complex FFT, 1 DCT
+        int32_t order_or_len, hint, extra;
+    };
+    const Row rows[] = {
+        {zelsSynthesisFilterGetSize_SBR_CToR_32f, 0, 5, 2, 5167},
+        {zelsSynthesisFilterGetSize_SBR_CToR_32fc32f, 0, 5, 2, 5167},
+        {zelsSynthesisFilterGetSize_SBR_RToR_32f, 1, 64, 1, 5183},
+        {zelsSynthesisDownFilterGetSize_SBR_CToR_32f, 0, 6, 2, 2607},
+        {zelsSynthesisDownFilterGetSize_SBR_CToR_32fc32f, 0, 6, 2, 2607},
+        {zelsSynthesisDownFilterGetSize_SBR_RToR_32f, 1, 32, 1, 2607},
+    };
+    for (const Row& r : rows) {
+        int32_t ts = 0, ti = 0, tw = 0, s = 0, i = 0, w = 0;
+        if (r.kind == 0) {
+            ASSERT_EQ(
+                zel::ComplexFftGetSize(r.order_or_len, zel::FftNormNone, r.hint, &ts, &ti, &tw),
+                StatusOk);
+        } else {
+            ASSERT_EQ(zel::DctGetSize(r.order_or_len, r.hint, &ts, &ti, &tw), StatusOk);
+        }
+        ASSERT_EQ(r.fn(&s, &i, &w), StatusOk);
+        EXPECT_EQ(s, zel::RoundUp(ts, 16) + r.extra);
+        EXPECT_EQ(i, ti + 4);
+        EXPECT_EQ(w, tw + 4);
+        int32_t x = 77;
+        EXPECT_EQ(r.fn(nullptr, &x, &x), StatusNullPointer);
+        EXPECT_EQ(r.fn(&x, nullptr, &x), StatusNullPointer);
+        EXPECT_EQ(r.fn(&x, &x, nullptr), StatusNullPointer);
+        EXPECT_EQ(x, 77);
+    }
+}
+
+// Init at every offset 0..15 into a block that ends where the reported size does (overruns
+// show under ASan): the record behind the rounded transform size, the transform's offset in its
+// word, the delay line cleared (the real 64-band form one value further, and no more), and the
+// bits of a bank built elsewhere. Null arguments are refused.
+TEST(SbrFloatSynthesisSetup, PlacementAtEveryOffset) {
+    for (const Case& c : AllBanks()) {
+        SCOPED_TRACE(Name(c));
+        const std::vector<float> w = WindowFor(c.down);
+        SynBank ref(c.down, c.form);
+        const int n = ref.samples();
+        const Bands b(n, 3, 17);
+        std::vector<float> want(3 * n), got(3 * n);
+        ASSERT_EQ(ref.Run(b, 0, 3, want.data(), w.data()), StatusOk);
+        const int line = c.down ? 640 : 1280;
+        const int cleared = (!c.down && c.form == Form::kReal) ? 1281 : line;
+        for (int off = 0; off < 16; ++off) {
+            SCOPED_TRACE(off);
+            SynBank bank(c.down, c.form, off);
+            const uint8_t* r = static_cast<const uint8_t*>(bank.m.record);
+            const zel::SbrFloatHeader h = bank.m.header();
+            const int32_t t = c.form == Form::kReal ? h.dctForwardOffset : h.complexFftOffset;
+            EXPECT_EQ(zel::TagAt(r + t),
+                      c.form == Form::kReal ? zel::kTagDctForwardSpec : zel::kTagComplexFftSpec);
+            EXPECT_EQ(r + t, zel::AlignUp64(zel::AlignUp16(bank.m.mem)));
+            EXPECT_EQ(h.splitFftOffset, int32_t(0xA5A5A5A5));
+            EXPECT_EQ(h.dctInverseOffset, int32_t(0xA5A5A5A5));
+            EXPECT_EQ(h.delayOffset, 32);
+            for (int i = 0; i < cleared; ++i) ASSERT_EQ(zel::TagAt(bank.m.delay() + i), 0u) << i;
+            if (cleared == 1281) {
+                EXPECT_EQ(zel::TagAt(bank.m.delay() + 1281), 0xA5A5A5A5u);
+            }
+            ASSERT_EQ(bank.Run(b, 0, 3, got.data(), w.data()), StatusOk);
+            EXPECT_EQ(got, want);
+        }
+    }
+    SbrSynthesisSpecCToR32fc* spec = nullptr;
+    uint8_t mem[16], init[16];
+    EXPECT_EQ(zelsSynthesisFilterInit_SBR_CToR_32fc32f(nullptr, mem, init), StatusNullPointer);
+    EXPECT_EQ(zelsSynthesisDownFilterInit_SBR_RToR_32f(nullptr, mem, init), StatusNullPointer);
+    EXPECT_EQ(zelsSynthesisFilterInit_SBR_CToR_32fc32f(&spec, nullptr, init), StatusNullPointer);
+    EXPECT_EQ(zelsSynthesisFilterInit_SBR_CToR_32fc32f(&spec, mem, nullptr), StatusNullPointer);
+    EXPECT_EQ(spec, nullptr);
+}
+
 }  // namespace
