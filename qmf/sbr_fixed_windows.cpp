@@ -1,24 +1,10 @@
 #include "qmf/sbr_fixed_windows.h"
 
-#include <emmintrin.h>
-
 #include "qmf/sbr_fixed_arith.h"
 #include "qmf/sbr_fixed_tables.h"
 
 namespace zel {
 namespace {
-
-// hi(a, b) in four lanes from the unsigned 32 x 32-bit products: the signed high word is the
-// unsigned one less b where a is negative and less a where b is negative (mod 2^32).
-inline __m128i HighWord4(__m128i a, __m128i b) {
-    const __m128i even = _mm_mul_epu32(a, b);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    const __m128i high = _mm_or_si128(_mm_srli_epi64(even, 32),
-                                      _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
-    const __m128i fix = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
-                                      _mm_and_si128(_mm_srai_epi32(b, 31), a));
-    return _mm_sub_epi32(high, fix);
-}
 
 // acc[i] += hi(x[i], coef[i]) for i < count, count a multiple of 4.
 inline void Accumulate(const int32_t* x, const int32_t* coef, int32_t count, int32_t* acc) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qmf/sbr_fixed_arith.h"
 #include "qmf/sbr_fixed_tables.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
@@ -347,6 +348,34 @@ TEST(SbrFixedAnalysisVariants, BothVariantsGiveIdenticalBits) {
     }
     EXPECT_EQ(o[0].hq, o[1].hq);
     EXPECT_EQ(o[0].lp, o[1].lp);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SbrFixedArith, FourLaneHighWordEqualsTheScalarOne) {
+    const int32_t edge[] = {0, 1, -1, 2, -2, 0x40000000, -0x40000000, INT_MAX, INT_MIN, INT_MIN + 1,
+                            12345678, -87654321};
+    std::vector<int32_t> a, b;
+    for (int32_t x : edge) {
+        for (int32_t y : edge) {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    }
+    const auto ra = sbrfixed::RandomInts(4000, 1, INT_MAX), rb = sbrfixed::RandomInts(4000, 2, INT_MAX);
+    a.insert(a.end(), ra.begin(), ra.end());
+    b.insert(b.end(), rb.begin(), rb.end());
+    for (size_t i = 0; i + 4 <= a.size(); i += 4) {
+        int32_t got[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(got),
+                         zel::HighWord4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a[i])),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[i]))));
+        for (int l = 0; l < 4; ++l) {
+            ASSERT_EQ(got[l], zel::HighWord(a[i + l], b[i + l])) << a[i + l] << " " << b[i + l];
+        }
+    }
 }
 
 }  // namespace
