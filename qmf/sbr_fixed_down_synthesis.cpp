@@ -34,9 +34,7 @@ void ModulateHq(const int32_t* src, int32_t* v) {
     }
 }
 
-}  // namespace
-
-// Steps 1 to 4 of the real bank: V from the 32 real bands.
+// The real bank's modulation: V from the 32 real bands.
 void SbrDownSynthesisModulateLpFixed(const int32_t* src, int32_t* v) {
     constexpr int32_t kOne = 1 << 30;
     static constexpr int32_t kTurn[4][2] = {{kOne, 0}, {0, kOne}, {-kOne, 0}, {0, -kOne}};
@@ -52,8 +50,6 @@ void SbrDownSynthesisModulateLpFixed(const int32_t* src, int32_t* v) {
         v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(o[1], z[2 * n + 1]));
     }
 }
-
-namespace {
 
 // Checks (own tag or the 64-band bank's), then the slot.
 ZelStatus DownSlot(const int32_t* src, int32_t* dst, void* state, uint32_t tag, uint32_t fullTag,
