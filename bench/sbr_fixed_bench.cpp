@@ -45,8 +45,9 @@ void FixedAnalysisVsFftw(benchmark::State& state) {
         state, kBatch,
         [&] {
             if (hq) {
-                zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), reinterpret_cast<zelComplex32s*>(out.data()), 32,
-                                                 reinterpret_cast<SbrAnalysisStateHq32s*>(mem.data()));
+                zelsAnalysisFilter_SBRHQ_32s32sc(
+                    src.data(), reinterpret_cast<zelComplex32s*>(out.data()), 32,
+                    reinterpret_cast<SbrAnalysisStateHq32s*>(mem.data()));
             } else {
                 zelsAnalysisFilter_SBRLP_32s(src.data(), out.data(), 32,
                                              reinterpret_cast<SbrAnalysisStateLp32s*>(mem.data()));
@@ -63,10 +64,12 @@ void FixedSynthesisVsFftw(benchmark::State& state) {
     const bool down = kind >= 2, complex = kind % 2 == 0;
     const int bands = down ? 32 : 64;
     int32_t size = 0;
-    (down ? zelsSynthesisDownFilterGetSize_SBRHQ_32sc32s : zelsSynthesisFilterGetSize_SBRHQ_32sc32s)(&size);
+    (down ? zelsSynthesisDownFilterGetSize_SBRHQ_32sc32s
+          : zelsSynthesisFilterGetSize_SBRHQ_32sc32s)(&size);
     std::vector<uint8_t> mem(size);
-    ZelStatus (*init[4])(uint8_t*) = {zelsSynthesisFilterInit_SBRHQ_32sc32s, zelsSynthesisFilterInit_SBRLP_32s,
-                                      zelsSynthesisDownFilterInit_SBRHQ_32sc32s, zelsSynthesisDownFilterInit_SBRLP_32s};
+    ZelStatus (*init[4])(uint8_t*) = {
+        zelsSynthesisFilterInit_SBRHQ_32sc32s, zelsSynthesisFilterInit_SBRLP_32s,
+        zelsSynthesisDownFilterInit_SBRHQ_32sc32s, zelsSynthesisDownFilterInit_SBRLP_32s};
     init[kind](mem.data());
     const std::vector<int32_t> src = Ints(2 * bands, 1 << 27, 2);
     std::vector<float> re(bands), im(bands);
@@ -85,13 +88,21 @@ void FixedSynthesisVsFftw(benchmark::State& state) {
         [&] {
             const auto* c = reinterpret_cast<const zelComplex32s*>(src.data());
             switch (kind) {
-                case 0: zelsSynthesisFilter_SBRHQ_32sc32s(c, out.data(), reinterpret_cast<SbrSynthesisStateHq32s*>(h)); break;
-                case 1: zelsSynthesisFilter_SBRLP_32s(src.data(), out.data(), reinterpret_cast<SbrSynthesisStateLp32s*>(h)); break;
+                case 0:
+                    zelsSynthesisFilter_SBRHQ_32sc32s(c, out.data(),
+                                                      reinterpret_cast<SbrSynthesisStateHq32s*>(h));
+                    break;
+                case 1:
+                    zelsSynthesisFilter_SBRLP_32s(src.data(), out.data(),
+                                                  reinterpret_cast<SbrSynthesisStateLp32s*>(h));
+                    break;
                 case 2:
-                    zelsSynthesisDownFilter_SBRHQ_32sc32s(c, out.data(), reinterpret_cast<SbrDownSynthesisStateHq32s*>(h));
+                    zelsSynthesisDownFilter_SBRHQ_32sc32s(
+                        c, out.data(), reinterpret_cast<SbrDownSynthesisStateHq32s*>(h));
                     break;
                 default:
-                    zelsSynthesisDownFilter_SBRLP_32s(src.data(), out.data(), reinterpret_cast<SbrDownSynthesisStateLp32s*>(h));
+                    zelsSynthesisDownFilter_SBRLP_32s(
+                        src.data(), out.data(), reinterpret_cast<SbrDownSynthesisStateLp32s*>(h));
                     break;
             }
         },

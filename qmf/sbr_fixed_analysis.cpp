@@ -98,10 +98,12 @@ ZelStatus zelsAnalysisFilterInit_SBRLP_32s(uint8_t* pMem) {
     return SbrFixedInit(pMem, kTagSbrAnalysisStateLp32s, kAnalysisWords);
 }
 ZelStatus zelsAnalysisFilterInitAlloc_SBRHQ_32s32sc(SbrAnalysisStateHq32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateHq32s, kAnalysisWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateHq32s,
+                             kAnalysisWords);
 }
 ZelStatus zelsAnalysisFilterInitAlloc_SBRLP_32s(SbrAnalysisStateLp32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateLp32s, kAnalysisWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateLp32s,
+                             kAnalysisWords);
 }
 ZelStatus zelsAnalysisFilterFree_SBRHQ_32s32sc(SbrAnalysisStateHq32s* pState) {
     return SbrFixedFree(pState, kTagSbrAnalysisStateHq32s);
@@ -114,7 +116,8 @@ ZelStatus zelsAnalysisFilter_SBRHQ_32s32sc(const int32_t* pSrc, zelComplex32s* p
                                            SbrAnalysisStateHq32s* pState) {
     int32_t u[64];
     ZelStatus status;
-    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateHq32s, kx, u, &status)) return status;
+    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateHq32s, kx, u, &status))
+        return status;
     AnalysisHq(u, kx, &pDst->re);
     return StatusOk;
 }
@@ -123,7 +126,8 @@ ZelStatus zelsAnalysisFilter_SBRLP_32s(const int32_t* pSrc, int32_t* pDst, int32
                                        SbrAnalysisStateLp32s* pState) {
     int32_t u[64];
     ZelStatus status;
-    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateLp32s, kx, u, &status)) return status;
+    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateLp32s, kx, u, &status))
+        return status;
     AnalysisLp(u, kx, pDst);
     return StatusOk;
 }

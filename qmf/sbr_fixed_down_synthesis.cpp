@@ -81,10 +81,12 @@ ZelStatus zelsSynthesisDownFilterInit_SBRLP_32s(uint8_t* pMem) {
     return SbrFixedInit(pMem, kTagSbrDownSynthesisStateLp32s, kDownWords);
 }
 ZelStatus zelsSynthesisDownFilterInitAlloc_SBRHQ_32sc32s(SbrDownSynthesisStateHq32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrDownSynthesisStateHq32s, kDownWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrDownSynthesisStateHq32s,
+                             kDownWords);
 }
 ZelStatus zelsSynthesisDownFilterInitAlloc_SBRLP_32s(SbrDownSynthesisStateLp32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrDownSynthesisStateLp32s, kDownWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrDownSynthesisStateLp32s,
+                             kDownWords);
 }
 ZelStatus zelsSynthesisDownFilterFree_SBRHQ_32sc32s(SbrDownSynthesisStateHq32s* pState) {
     return SbrFixedFree(pState, kTagSbrDownSynthesisStateHq32s);

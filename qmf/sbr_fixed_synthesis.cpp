@@ -112,10 +112,12 @@ ZelStatus zelsSynthesisFilterInit_SBRLP_32s(uint8_t* pMem) {
     return SbrFixedInit(pMem, kTagSbrSynthesisStateLp32s, kSynthesisWords);
 }
 ZelStatus zelsSynthesisFilterInitAlloc_SBRHQ_32sc32s(SbrSynthesisStateHq32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrSynthesisStateHq32s, kSynthesisWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrSynthesisStateHq32s,
+                             kSynthesisWords);
 }
 ZelStatus zelsSynthesisFilterInitAlloc_SBRLP_32s(SbrSynthesisStateLp32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrSynthesisStateLp32s, kSynthesisWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrSynthesisStateLp32s,
+                             kSynthesisWords);
 }
 ZelStatus zelsSynthesisFilterFree_SBRHQ_32sc32s(SbrSynthesisStateHq32s* pState) {
     return SbrFixedFree(pState, kTagSbrSynthesisStateHq32s);
@@ -126,7 +128,8 @@ ZelStatus zelsSynthesisFilterFree_SBRLP_32s(SbrSynthesisStateLp32s* pState) {
 
 ZelStatus zelsSynthesisFilter_SBRHQ_32sc32s(const zelComplex32s* pSrc, int32_t* pDst,
                                             SbrSynthesisStateHq32s* pState) {
-    return SynthesisSlot(pSrc ? &pSrc->re : nullptr, pDst, pState, kTagSbrSynthesisStateHq32s, ModulateHq);
+    return SynthesisSlot(pSrc ? &pSrc->re : nullptr, pDst, pState, kTagSbrSynthesisStateHq32s,
+                         ModulateHq);
 }
 
 ZelStatus zelsSynthesisFilter_SBRLP_32s(const int32_t* pSrc, int32_t* pDst,

@@ -12,7 +12,8 @@ inline void Accumulate(const int32_t* x, const int32_t* coef, int32_t count, int
         const __m128i* pa = reinterpret_cast<const __m128i*>(acc + i);
         const __m128i h = HighWord4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + i), _mm_add_epi32(_mm_loadu_si128(pa), h));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + i),
+                         _mm_add_epi32(_mm_loadu_si128(pa), h));
     }
 }
 
@@ -26,7 +27,8 @@ void AccumulateRun(const int32_t* history, int32_t length, int32_t start, int32_
 }
 
 // The synthesis windows: ten runs of `count` coefficients, run 2j over the history values
-// v[4 count j + n] and run 2j + 1 over v[4 count j + 3 count + n], v[m] = delay[(m + base) mod length].
+// v[4 count j + n] and run 2j + 1 over v[4 count j + 3 count + n], v[m] = delay[(m + base) mod
+// length].
 void SynthesisRuns(const int32_t* delay, int32_t length, int32_t base, int32_t count,
                    const int32_t* coef, int32_t* out) {
     for (int32_t n = 0; n < count; ++n) out[n] = 0;
@@ -41,7 +43,8 @@ void SynthesisRuns(const int32_t* delay, int32_t length, int32_t base, int32_t c
 void SbrAnalysisWindowFixed(const int32_t* delay, int32_t p, int32_t* u) {
     const int32_t* e = SbrQmfPrototypeEvenQ30();
     for (int n = 0; n < 64; ++n) u[n] = 0;
-    for (int j = 0; j < 5; ++j) AccumulateRun(delay, 320, (64 * j + 32 * p) % 320, 64, e + 64 * j, u);
+    for (int j = 0; j < 5; ++j)
+        AccumulateRun(delay, 320, (64 * j + 32 * p) % 320, 64, e + 64 * j, u);
 }
 
 void SbrSynthesisWindowFixed(const int32_t* delay, int32_t p, int32_t* out) {

@@ -12,8 +12,8 @@ namespace zel {
 void SbrAnalysisWindowFixed(const int32_t* delay, int32_t p, int32_t* u);
 
 // 64-band synthesis, 1280 delay words: out[n] = sum_{i<10} hi(w[64i + n], q[64i + n]), n < 64,
-// w[128j + n] = v[256j + n], w[128j + 64 + n] = v[256j + 192 + n], v[m] = delay[(m + 128p) mod 1280],
-// q the full prototype.
+// w[128j + n] = v[256j + n], w[128j + 64 + n] = v[256j + 192 + n], v[m] = delay[(m + 128p) mod
+// 1280], q the full prototype.
 void SbrSynthesisWindowFixed(const int32_t* delay, int32_t p, int32_t* out);
 
 // Down-sampled synthesis, 640 delay words: out[n] = sum_{i<10} hi(w[32i + n], e[32i + n]), n < 32,

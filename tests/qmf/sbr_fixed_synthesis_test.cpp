@@ -39,41 +39,77 @@ struct Kind {
     int inputWords() const { return bands() * (complex ? 2 : 1); }
 };
 
-const Kind kHq{"64-band HQ", true, false, zelsSynthesisFilterGetSize_SBRHQ_32sc32s, zelsSynthesisFilterInit_SBRHQ_32sc32s,
-               [](const int32_t* s, int32_t* d, void* h) {
-                   return zelsSynthesisFilter_SBRHQ_32sc32s(reinterpret_cast<const zelComplex32s*>(s), d,
-                                                            static_cast<SbrSynthesisStateHq32s*>(h));
-               },
-               [](void** p) { return zelsSynthesisFilterInitAlloc_SBRHQ_32sc32s(reinterpret_cast<SbrSynthesisStateHq32s**>(p)); },
-               [](void* h) { return zelsSynthesisFilterFree_SBRHQ_32sc32s(static_cast<SbrSynthesisStateHq32s*>(h)); },
-               0x434D4163};
-const Kind kLp{"64-band LP", false, false, zelsSynthesisFilterGetSize_SBRLP_32s, zelsSynthesisFilterInit_SBRLP_32s,
-               [](const int32_t* s, int32_t* d, void* h) {
-                   return zelsSynthesisFilter_SBRLP_32s(s, d, static_cast<SbrSynthesisStateLp32s*>(h));
-               },
-               [](void** p) { return zelsSynthesisFilterInitAlloc_SBRLP_32s(reinterpret_cast<SbrSynthesisStateLp32s**>(p)); },
-               [](void* h) { return zelsSynthesisFilterFree_SBRLP_32s(static_cast<SbrSynthesisStateLp32s*>(h)); },
-               0x434D4164};
-const Kind kDownHq{"down HQ", true, true, zelsSynthesisDownFilterGetSize_SBRHQ_32sc32s,
+const Kind kHq{
+    "64-band HQ",
+    true,
+    false,
+    zelsSynthesisFilterGetSize_SBRHQ_32sc32s,
+    zelsSynthesisFilterInit_SBRHQ_32sc32s,
+    [](const int32_t* s, int32_t* d, void* h) {
+        return zelsSynthesisFilter_SBRHQ_32sc32s(reinterpret_cast<const zelComplex32s*>(s), d,
+                                                 static_cast<SbrSynthesisStateHq32s*>(h));
+    },
+    [](void** p) {
+        return zelsSynthesisFilterInitAlloc_SBRHQ_32sc32s(
+            reinterpret_cast<SbrSynthesisStateHq32s**>(p));
+    },
+    [](void* h) {
+        return zelsSynthesisFilterFree_SBRHQ_32sc32s(static_cast<SbrSynthesisStateHq32s*>(h));
+    },
+    0x434D4163};
+const Kind kLp{
+    "64-band LP",
+    false,
+    false,
+    zelsSynthesisFilterGetSize_SBRLP_32s,
+    zelsSynthesisFilterInit_SBRLP_32s,
+    [](const int32_t* s, int32_t* d, void* h) {
+        return zelsSynthesisFilter_SBRLP_32s(s, d, static_cast<SbrSynthesisStateLp32s*>(h));
+    },
+    [](void** p) {
+        return zelsSynthesisFilterInitAlloc_SBRLP_32s(
+            reinterpret_cast<SbrSynthesisStateLp32s**>(p));
+    },
+    [](void* h) {
+        return zelsSynthesisFilterFree_SBRLP_32s(static_cast<SbrSynthesisStateLp32s*>(h));
+    },
+    0x434D4164};
+const Kind kDownHq{"down HQ",
+                   true,
+                   true,
+                   zelsSynthesisDownFilterGetSize_SBRHQ_32sc32s,
                    zelsSynthesisDownFilterInit_SBRHQ_32sc32s,
                    [](const int32_t* s, int32_t* d, void* h) {
-                       return zelsSynthesisDownFilter_SBRHQ_32sc32s(reinterpret_cast<const zelComplex32s*>(s), d,
-                                                                    static_cast<SbrDownSynthesisStateHq32s*>(h));
+                       return zelsSynthesisDownFilter_SBRHQ_32sc32s(
+                           reinterpret_cast<const zelComplex32s*>(s), d,
+                           static_cast<SbrDownSynthesisStateHq32s*>(h));
                    },
                    [](void** p) {
-                       return zelsSynthesisDownFilterInitAlloc_SBRHQ_32sc32s(reinterpret_cast<SbrDownSynthesisStateHq32s**>(p));
+                       return zelsSynthesisDownFilterInitAlloc_SBRHQ_32sc32s(
+                           reinterpret_cast<SbrDownSynthesisStateHq32s**>(p));
                    },
-                   [](void* h) { return zelsSynthesisDownFilterFree_SBRHQ_32sc32s(static_cast<SbrDownSynthesisStateHq32s*>(h)); },
+                   [](void* h) {
+                       return zelsSynthesisDownFilterFree_SBRHQ_32sc32s(
+                           static_cast<SbrDownSynthesisStateHq32s*>(h));
+                   },
                    0x434D4165};
-const Kind kDownLp{"down LP", false, true, zelsSynthesisDownFilterGetSize_SBRLP_32s, zelsSynthesisDownFilterInit_SBRLP_32s,
-                   [](const int32_t* s, int32_t* d, void* h) {
-                       return zelsSynthesisDownFilter_SBRLP_32s(s, d, static_cast<SbrDownSynthesisStateLp32s*>(h));
-                   },
-                   [](void** p) {
-                       return zelsSynthesisDownFilterInitAlloc_SBRLP_32s(reinterpret_cast<SbrDownSynthesisStateLp32s**>(p));
-                   },
-                   [](void* h) { return zelsSynthesisDownFilterFree_SBRLP_32s(static_cast<SbrDownSynthesisStateLp32s*>(h)); },
-                   0x434D4166};
+const Kind kDownLp{
+    "down LP",
+    false,
+    true,
+    zelsSynthesisDownFilterGetSize_SBRLP_32s,
+    zelsSynthesisDownFilterInit_SBRLP_32s,
+    [](const int32_t* s, int32_t* d, void* h) {
+        return zelsSynthesisDownFilter_SBRLP_32s(s, d, static_cast<SbrDownSynthesisStateLp32s*>(h));
+    },
+    [](void** p) {
+        return zelsSynthesisDownFilterInitAlloc_SBRLP_32s(
+            reinterpret_cast<SbrDownSynthesisStateLp32s**>(p));
+    },
+    [](void* h) {
+        return zelsSynthesisDownFilterFree_SBRLP_32s(static_cast<SbrDownSynthesisStateLp32s*>(h));
+    },
+    0x434D4166};
 const Kind* const kKinds[] = {&kHq, &kLp, &kDownHq, &kDownLp};
 
 int32_t SizeOf(const Kind& k) {
@@ -81,14 +117,17 @@ int32_t SizeOf(const Kind& k) {
     EXPECT_EQ(k.getSize(&s), StatusOk);
     return s;
 }
-FixedBank Make(const Kind& k, int offset = 0) { return FixedBank(SizeOf(k), k.init, offset); }
+FixedBank Make(const Kind& k, int offset = 0) {
+    return FixedBank(SizeOf(k), k.init, offset);
+}
 
 // Runs slots of inputWords() words each.
 std::vector<int32_t> RunBank(const Kind& k, FixedBank& bank, const std::vector<int32_t>& in) {
     const int slots = static_cast<int>(in.size()) / k.inputWords();
     std::vector<int32_t> out(k.outputs() * slots);
     for (int t = 0; t < slots; ++t) {
-        EXPECT_EQ(k.run(in.data() + k.inputWords() * t, out.data() + k.outputs() * t, bank.handle), StatusOk);
+        EXPECT_EQ(k.run(in.data() + k.inputWords() * t, out.data() + k.outputs() * t, bank.handle),
+                  StatusOk);
     }
     return out;
 }
@@ -102,10 +141,12 @@ double Modulated(const Kind& k, const int32_t* x, int n) {
     double v = 0;
     for (int b = 0; b < k.bands(); ++b) {
         if (k.complex) {
-            const double phase = k.down ? kPi * (b + 0.5) * (2 * n - 127.5) / 64 : kPi * (b + 0.5) * (2 * n - 255) / 128;
+            const double phase = k.down ? kPi * (b + 0.5) * (2 * n - 127.5) / 64
+                                        : kPi * (b + 0.5) * (2 * n - 255) / 128;
             v += x[2 * b] * std::cos(phase) - x[2 * b + 1] * std::sin(phase);
         } else {
-            const double phase = k.down ? kPi * (b + 0.5) * (2 * n - 32) / 64 : kPi * (b + 0.5) * (2 * n - 64) / 128;
+            const double phase =
+                k.down ? kPi * (b + 0.5) * (2 * n - 32) / 64 : kPi * (b + 0.5) * (2 * n - 64) / 128;
             v += x[b] * std::cos(phase);
         }
     }
@@ -114,7 +155,8 @@ double Modulated(const Kind& k, const int32_t* x, int n) {
 
 // The standard's windowing of the history of V / 4.
 std::vector<double> Formula(const Kind& k, const std::vector<int32_t>& in) {
-    const int slots = static_cast<int>(in.size()) / k.inputWords(), blk = k.block(), outs = k.outputs();
+    const int slots = static_cast<int>(in.size()) / k.inputWords(), blk = k.block(),
+              outs = k.outputs();
     std::vector<std::vector<double>> v(slots, std::vector<double>(blk));
     std::vector<double> y(outs * slots, 0.0);
     for (int t = 0; t < slots; ++t) {
@@ -124,7 +166,8 @@ std::vector<double> Formula(const Kind& k, const std::vector<int32_t>& in) {
             double s = 0;
             for (int j = 0; j < 5; ++j) {
                 const int c0 = 2 * outs * j + n, c1 = 2 * outs * j + outs + n;  // window index
-                const double w0 = k.down ? Proto(2 * c0) : Proto(c0), w1 = k.down ? Proto(2 * c1) : Proto(c1);
+                const double w0 = k.down ? Proto(2 * c0) : Proto(c0),
+                             w1 = k.down ? Proto(2 * c1) : Proto(c1);
                 s += w0 * hist(4 * outs * j + n) + w1 * hist(4 * outs * j + 3 * outs + n);
             }
             y[outs * t + n] = s;
@@ -166,7 +209,8 @@ TEST_P(SbrFixedSynthesis, WorstCaseInputsStayWithinTheBound) {
             if (target >= k->block()) continue;
             std::vector<int32_t> slot(k->inputWords());
             for (int b = 0; b < k->bands(); ++b) {
-                const double num = k->down ? 2 * target - (k->complex ? 127.5 : 32) : 2 * target - (k->complex ? 255 : 64);
+                const double num = k->down ? 2 * target - (k->complex ? 127.5 : 32)
+                                           : 2 * target - (k->complex ? 255 : 64);
                 const double phase = kPi * (b + 0.5) * num / (k->down ? 64 : 128);
                 if (k->complex) {
                     slot[2 * b] = std::cos(phase) >= 0 ? a : -a;
@@ -200,33 +244,43 @@ TEST_P(SbrFixedSynthesis, AgreesWithTheFloatBanks) {
         int32_t specBytes, initBytes, workBytes;
         ZelStatus s;
         std::vector<uint8_t> spec, init, work;
-        auto alloc = [&] { spec.resize(specBytes), init.resize(initBytes + 1), work.resize(workBytes + 1); };
+        auto alloc = [&] {
+            spec.resize(specBytes), init.resize(initBytes + 1), work.resize(workBytes + 1);
+        };
         auto** crows = reinterpret_cast<const zelComplex32f**>(rows.data());
         if (k == &kHq) {
-            zelsSynthesisFilterGetSize_SBR_CToR_32fc32f(&specBytes, &initBytes, &workBytes), alloc();
+            zelsSynthesisFilterGetSize_SBR_CToR_32fc32f(&specBytes, &initBytes, &workBytes),
+                alloc();
             SbrSynthesisSpecCToR32fc* p = nullptr;
             zelsSynthesisFilterInit_SBR_CToR_32fc32f(&p, spec.data(), init.data());
-            s = zelsSynthesisFilter_SBR_CToR_32fc32f_D2L(crows, out.data(), full.data(), kSlots, p, work.data());
+            s = zelsSynthesisFilter_SBR_CToR_32fc32f_D2L(crows, out.data(), full.data(), kSlots, p,
+                                                         work.data());
         } else if (k == &kLp) {
             zelsSynthesisFilterGetSize_SBR_RToR_32f(&specBytes, &initBytes, &workBytes), alloc();
             SbrSynthesisSpecRToR32f* p = nullptr;
             zelsSynthesisFilterInit_SBR_RToR_32f(&p, spec.data(), init.data());
-            s = zelsSynthesisFilter_SBR_RToR_32f_D2L(rows.data(), out.data(), full.data(), kSlots, p, work.data());
+            s = zelsSynthesisFilter_SBR_RToR_32f_D2L(rows.data(), out.data(), full.data(), kSlots,
+                                                     p, work.data());
         } else if (k == &kDownHq) {
-            zelsSynthesisDownFilterGetSize_SBR_CToR_32fc32f(&specBytes, &initBytes, &workBytes), alloc();
+            zelsSynthesisDownFilterGetSize_SBR_CToR_32fc32f(&specBytes, &initBytes, &workBytes),
+                alloc();
             SbrDownSynthesisSpecCToR32fc* p = nullptr;
             zelsSynthesisDownFilterInit_SBR_CToR_32fc32f(&p, spec.data(), init.data());
-            s = zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(crows, out.data(), even.data(), kSlots, p, work.data());
+            s = zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(crows, out.data(), even.data(), kSlots,
+                                                             p, work.data());
         } else {
-            zelsSynthesisDownFilterGetSize_SBR_RToR_32f(&specBytes, &initBytes, &workBytes), alloc();
+            zelsSynthesisDownFilterGetSize_SBR_RToR_32f(&specBytes, &initBytes, &workBytes),
+                alloc();
             SbrDownSynthesisSpecRToR32f* p = nullptr;
             zelsSynthesisDownFilterInit_SBR_RToR_32f(&p, spec.data(), init.data());
-            s = zelsSynthesisDownFilter_SBR_RToR_32f_D2L(rows.data(), out.data(), even.data(), kSlots, p, work.data());
+            s = zelsSynthesisDownFilter_SBR_RToR_32f_D2L(rows.data(), out.data(), even.data(),
+                                                         kSlots, p, work.data());
         }
         ASSERT_EQ(s, StatusOk) << k->name;
         const double scale = k->complex ? 1.0 : 0.5;
         double e = 0;
-        for (size_t i = 0; i < fixed.size(); ++i) e = std::max(e, std::fabs(fixed[i] - scale * out[i]));
+        for (size_t i = 0; i < fixed.size(); ++i)
+            e = std::max(e, std::fabs(fixed[i] - scale * out[i]));
         std::printf("%s: against the float bank %.2f units\n", k->name, e);
         EXPECT_LT(e, 11.0) << k->name;  // measured 7.3 to 9.2
     }
@@ -262,12 +316,13 @@ double FloatChainSnr(const std::vector<int32_t>& x, int slots) {
     std::vector<zelComplex32f> bands(32 * slots);
     std::vector<zelComplex32f*> rows(slots);
     for (int t = 0; t < slots; ++t) rows[t] = bands.data() + 32 * t;
-    EXPECT_EQ(zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(src.data(), rows.data(), even.data(), slots, 0, 32, a,
-                                                      aWork.data()),
+    EXPECT_EQ(zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(src.data(), rows.data(), even.data(), slots,
+                                                      0, 32, a, aWork.data()),
               StatusOk);
-    EXPECT_EQ(zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(const_cast<const zelComplex32f**>(rows.data()), y.data(),
-                                                           even.data(), slots, s, sWork.data()),
-              StatusOk);
+    EXPECT_EQ(
+        zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(const_cast<const zelComplex32f**>(rows.data()),
+                                                     y.data(), even.data(), slots, s, sWork.data()),
+        StatusOk);
     return ChainSnr(x, y, 1.0);
 }
 
@@ -280,17 +335,20 @@ TEST_P(SbrFixedSynthesis, AnalysisThenDownSampledSynthesisReconstructs) {
     ASSERT_EQ(zelsAnalysisFilterGetSize_SBRHQ_32s32sc(&size), StatusOk);
     const double floatSnr = FloatChainSnr(x, kSlots);
     for (bool complex : {true, false}) {
-        FixedBank ana(size, complex ? zelsAnalysisFilterInit_SBRHQ_32s32sc : zelsAnalysisFilterInit_SBRLP_32s);
+        FixedBank ana(size, complex ? zelsAnalysisFilterInit_SBRHQ_32s32sc
+                                    : zelsAnalysisFilterInit_SBRLP_32s);
         const Kind& k = complex ? kDownHq : kDownLp;
         FixedBank syn = Make(k);
         std::vector<int32_t> y(32 * kSlots), bands(64);
         for (int t = 0; t < kSlots; ++t) {
             if (complex) {
-                ASSERT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(x.data() + 32 * t, reinterpret_cast<zelComplex32s*>(bands.data()),
-                                                           32, ana.as<SbrAnalysisStateHq32s>()),
+                ASSERT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(
+                              x.data() + 32 * t, reinterpret_cast<zelComplex32s*>(bands.data()), 32,
+                              ana.as<SbrAnalysisStateHq32s>()),
                           StatusOk);
             } else {
-                ASSERT_EQ(zelsAnalysisFilter_SBRLP_32s(x.data() + 32 * t, bands.data(), 32, ana.as<SbrAnalysisStateLp32s>()),
+                ASSERT_EQ(zelsAnalysisFilter_SBRLP_32s(x.data() + 32 * t, bands.data(), 32,
+                                                       ana.as<SbrAnalysisStateLp32s>()),
                           StatusOk);
             }
             ASSERT_EQ(k.run(bands.data(), y.data() + 32 * t, syn.handle), StatusOk);
@@ -347,7 +405,8 @@ TEST_P(SbrFixedSynthesis, TagsSharingAndRelease) {
     for (const Kind* full : {&kHq, &kLp}) {
         const Kind& down = full == &kHq ? kDownHq : kDownLp;
         FixedBank bank = Make(*full);
-        int32_t* words = reinterpret_cast<int32_t*>(bank.handle + (bank.record() - bank.handle) + 32);
+        int32_t* words =
+            reinterpret_cast<int32_t*>(bank.handle + (bank.record() - bank.handle) + 32);
         for (int i = 640; i < 1280; ++i) words[i] = 0x7E57;
         FixedBank own = Make(down);
         std::vector<int32_t> a(32), b(32);
@@ -364,14 +423,17 @@ TEST_P(SbrFixedSynthesis, TagsSharingAndRelease) {
     // Complex and real kinds, and the analysis records, refuse each other.
     int32_t anaSize = 0;
     ASSERT_EQ(zelsAnalysisFilterGetSize_SBRHQ_32s32sc(&anaSize), StatusOk);
-    FixedBank anaHq(anaSize, zelsAnalysisFilterInit_SBRHQ_32s32sc), anaLp(anaSize, zelsAnalysisFilterInit_SBRLP_32s);
+    FixedBank anaHq(anaSize, zelsAnalysisFilterInit_SBRHQ_32s32sc),
+        anaLp(anaSize, zelsAnalysisFilterInit_SBRLP_32s);
     for (const Kind* k : kKinds) {
         for (const Kind* other : kKinds) {
-            const bool accepted = other == k || (k->down && !other->down && other->complex == k->complex);
+            const bool accepted =
+                other == k || (k->down && !other->down && other->complex == k->complex);
             if (accepted) continue;
             FixedBank bank = Make(*other);
             const auto before = bank.Snapshot();
-            EXPECT_EQ(k->run(in.data(), refused.data(), bank.handle), StatusTagMismatch) << k->name << " / " << other->name;
+            EXPECT_EQ(k->run(in.data(), refused.data(), bank.handle), StatusTagMismatch)
+                << k->name << " / " << other->name;
             EXPECT_EQ(k->free(bank.handle), StatusTagMismatch);
             EXPECT_EQ(bank.Snapshot(), before);
         }
