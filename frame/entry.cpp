@@ -1,6 +1,7 @@
 #include "frame/entry.h"
 
 #include "core/zelcore.h"
+#include "vector/spread.h"
 
 extern "C" {
 uint32_t zelCodeVariantIndex = 0;
@@ -18,6 +19,9 @@ int32_t LibraryEntry(void* /*module*/, int32_t reason, void* /*reserved*/) {
     const uint64_t mask = zelGetEnabledCpuFeatures();
     const bool nubo = (mask & kFeatureMovbe) != 0 && (mask & kFeatureSsse3) != 0;
     zelCodeVariantIndex = nubo ? 1 : 0;
+    // Tables that need the math library are built here, so that no export builds one lazily
+    // (the others are compile-time constants).
+    BuildSpreadTables();
     return 1;
 }
 

@@ -16,8 +16,8 @@ namespace zel {
 
 constexpr int32_t kProcessAttach = 1;
 
-// The dynamic-library notification: on process attach it reads the feature mask and fixes the
-// variant; every other reason is ignored. Always returns 1.
+// The dynamic-library notification: on process attach it reads the feature mask, fixes the
+// variant and builds the load-time tables; every other reason is ignored. Always returns 1.
 int32_t LibraryEntry(void* module, int32_t reason, void* reserved);
 
 }  // namespace zel

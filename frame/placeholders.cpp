@@ -6,8 +6,10 @@
 
 extern "C" __attribute__((used)) ZelStatus zelNotImplemented() { return zel::StatusNotImplemented; }
 
+#if defined(__GNUC__) && !defined(__clang__)  // GCC's warnings about aliases of another type
 #pragma GCC diagnostic ignored "-Wattribute-alias"
 #pragma GCC diagnostic ignored "-Wmissing-attributes"
+#endif
 #define ZEL_PLACEHOLDER(name) \
     decltype(::name) name __attribute__((weak, alias("zelNotImplemented")));
 #define ZEL_EXPORT_ONE(ord, name) namespace zel { ZEL_PLACEHOLDER(name) }

@@ -303,8 +303,160 @@ ZelStatus zelsVQReconstruction_32f(const int32_t** ppIndx, const int32_t** ppSig
 /* ---- AAC tools ------------------------------------------------------------------------------- */
 /* AAC side-information records: headers, program configuration, ics_info, channel pairs, TNS,
  * LTP and the scalable-layer headers. */
+/* Every field holds its bitstream value right-aligned; no record carries a tag. */
+struct ADTSFrameHeader {
+    int32_t id;
+    int32_t layer;
+    int32_t protection_absent;              /* 0: a 16-bit CRC word follows the header */
+    int32_t profile;
+    int32_t sampling_frequency_index;
+    int32_t private_bit;
+    int32_t channel_configuration;
+    int32_t original_copy;
+    int32_t home;
+    int32_t reserved;                       /* never written */
+    int32_t copyright_identification_bit;
+    int32_t copyright_identification_start;
+    int32_t aac_frame_length;
+    int32_t adts_buffer_fullness;
+    int32_t num_raw_data_blocks;            /* the coded value plus one (1..4) */
+    int32_t crc_check;                      /* written only when protection_absent is 0 */
+};
+
+struct ADIFHeader {
+    int32_t adif_id;                        /* first stream byte in the high 8 bits */
+    int32_t copyright_id_present;
+    int32_t original_copy;
+    int32_t home;
+    int32_t bitstream_type;                 /* 0: a buffer fullness precedes each PCE */
+    int32_t bitrate;
+    int32_t num_program_config_elements;    /* the coded value plus one (1..16) */
+    int32_t adif_buffer_fullness[16];       /* written only when bitstream_type is 0 */
+    uint8_t copyright_id[9];                /* written only when copyright_id_present is 1 */
+};
+
+struct PrgCfgElt {
+    int32_t element_instance_tag;
+    int32_t object_type;
+    int32_t sampling_frequency_index;
+    int32_t num_front_channel_elements;
+    int32_t num_side_channel_elements;
+    int32_t num_back_channel_elements;
+    int32_t num_lfe_channel_elements;
+    int32_t num_assoc_data_elements;
+    int32_t num_valid_cc_elements;
+    int32_t mono_mixdown_present;
+    int32_t mono_mixdown_element_number;    /* 0 unless present */
+    int32_t stereo_mixdown_present;
+    int32_t stereo_mixdown_element_number;  /* 0 unless present */
+    int32_t matrix_mixdown_idx_present;
+    int32_t matrix_mixdown_idx;             /* 0 unless present */
+    int32_t pseudo_surround_enable;         /* 0 unless present */
+    int32_t front_element_is_cpe[16];
+    int32_t front_element_tag_select[16];
+    int32_t side_element_is_cpe[16];
+    int32_t side_element_tag_select[16];
+    int32_t back_element_is_cpe[16];
+    int32_t back_element_tag_select[16];
+    int32_t lfe_element_tag_select[4];
+    int32_t assoc_data_element_tag_select[8];
+    int32_t cc_element_is_ind_sw[16];
+    int32_t valid_cc_element_tag_select[16];
+    int32_t comment_field_bytes;
+    uint8_t comment_field_data[256];
+};
+
+/* Window sequences: 0 long, 1 long start, 2 eight short, 3 long stop. */
+struct IcsInfo {
+    int32_t ics_reserved_bit;
+    int32_t window_sequence;
+    int32_t window_shape;                   /* 0 sine, 1 KBD */
+    int32_t max_sfb;
+    int32_t scale_factor_grouping;          /* short windows only */
+    int32_t predictor_data_present;
+    int32_t predictor_reset;
+    int32_t predictor_reset_group_number;
+    uint8_t prediction_used[41];
+    int32_t num_window_groups;
+    int32_t window_group_length[8];
+};
+
+struct ChanPairElt {
+    int32_t common_window;
+    int32_t ms_mask_present;
+    uint8_t ms_used[8][60];                 /* [group][band] */
+};
+
+typedef struct TnsBlock TnsBlock;
+struct TnsBlock {
+    int32_t tns_data_present;
+    int32_t n_filt[8];                      /* per window */
+    int32_t coef_res[8];                    /* per window: 3 or 4 bits */
+    int32_t length[8];                      /* per filter, stream order */
+    int32_t order[8];                       /* per filter */
+    int32_t direction[8];                   /* per filter of nonzero order */
+    int32_t reserved[8];
+    int8_t coef[60];                        /* all filters' coefficient indices */
+};
+
+struct LtpBlock {
+    int32_t ltp_data_present;
+    int32_t ltp_lag;
+    int16_t ltp_coef;                       /* Q14 gain; the 16 bits after it are not written */
+    int16_t reserved;
+    int32_t long_used[61];                  /* [0]: ltp_data_present, [1 + sfb]: band sfb */
+    int32_t short_used[8];
+    int32_t short_lag_present[8];
+    int32_t short_lag[8];
+};
+
+/* The scalable main-layer header; the MPEG-4 parsers also keep both channels' LTP data in it. */
+struct MainHeader {
+    int32_t window_sequence;
+    int32_t window_shape;
+    int32_t max_sfb;
+    int32_t scale_factor_grouping;
+    int32_t num_window_groups;
+    int32_t window_group_length[8];
+    int32_t ms_mask_present;
+    uint8_t* ms_used;                       /* caller's buffer of 8 x 60 flags */
+    TnsBlock tns[2];
+    LtpBlock ltp[2];
+};
+
+struct ExtensionHeader {
+    int32_t ms_mask_present;
+    int32_t max_sfb;
+    uint8_t* ms_used;                       /* caller's buffer, 60 flags per row */
+    TnsBlock tns[2];
+    int32_t diff_control_lr[2][51];         /* per channel, in the order read */
+};
 
 /* AAC noiseless decoding: the per-channel record. */
+struct NoiselessChannelInfo {
+    int32_t reserved0;
+    int32_t reserved1;
+    int32_t sampling_frequency_index;       /* in: 0..11 */
+    int32_t pred_sfb_max;                   /* in: prediction band limit (0 for the LC decoder) */
+    int32_t reserved2;
+    int32_t window_length;                  /* out: 128 or 1024 */
+    int32_t num_windows;                    /* out: 8 or 1 */
+    int32_t num_swb;                        /* out: bands per window */
+    int32_t global_gain;
+    int32_t pulse_data_present;
+    int32_t tns_data_present;
+    int32_t gain_control_data_present;
+    IcsInfo* ics_info;                      /* in: the channel's ics_info */
+    int32_t reserved3;
+    uint8_t sect_cb[120];                   /* sections of all groups in order */
+    uint8_t sect_end[120];                  /* end band of each section, within its group */
+    int32_t num_sec[8];                     /* sections per window group */
+    int32_t tns_n_filt[8];
+    int32_t tns_coef_res[8];
+    int32_t tns_length[8];
+    int32_t tns_order[8];
+    int32_t tns_direction[8];
+};
 
 ZelStatus zelsDecodeChanPairElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, IcsInfo* pIcsInfo,
                                     ChanPairElt* pChanPairElt, int32_t predSfbMax);
@@ -404,10 +556,96 @@ ZelStatus zelsUnpackADTSFrameHeader_AAC(uint8_t** ppBitStream, ADTSFrameHeader* 
 
 /* ---- Layer III tools ------------------------------------------------------------------------- */
 /* Layer III frame records: header, side information, scale-factor flags and values. */
+/* Every field holds its bitstream field's value right-aligned; nch is 1 when mode is 3, else 2. */
+struct FrameHeader_MP3 {
+    int32_t ID;                 /* 1 MPEG-1, 0 lower sampling frequencies (LSF) */
+    int32_t layer;              /* 1 is Layer III */
+    int32_t protection_bit;     /* 0: a CRC word follows the header */
+    int32_t bitrate_index;
+    int32_t sampling_frequency; /* 0..2 */
+    int32_t padding_bit;
+    int32_t private_bit;
+    int32_t mode;               /* 3 single channel */
+    int32_t mode_extension;     /* bit 1 M/S stereo, bit 0 intensity stereo */
+    int32_t copyright;
+    int32_t original_copy;
+    int32_t emphasis;
+    int32_t crc_check;          /* the CRC word, first byte high; read when protection_bit is 0 */
+};
+
+/* One granule and channel; a frame's records are ordered granule first (gr * nch + ch). */
+struct GranuleSideInfo_MP3 {
+    int32_t part2_3_length;
+    int32_t big_values;
+    int32_t global_gain;
+    int32_t scalefac_compress;
+    int32_t window_switching_flag;
+    int32_t block_type;         /* 0 normal, 1 start, 2 short, 3 stop */
+    int32_t mixed_block_flag;
+    int32_t table_select[3];
+    int32_t subblock_gain[3];
+    int32_t region0_count;
+    int32_t region1_count;
+    int32_t preflag;
+    int32_t scalefac_scale;
+    int32_t count1table_select;
+};
+
+/* MPEG-1 scfsi flags [channel][band group 0-5, 6-10, 11-15, 16-20]; a flag counts when its low
+ * bit is 1. */
+typedef struct ScfsiFlags_MP3 {
+    int32_t flag[2][4];
+} ScfsiFlags_MP3;
+
+/* Scale factors of one granule and channel (layout by block type: long [sfb], short
+ * [3 * sfb + window], mixed: long bands then short bands from band 3). */
+typedef struct ScaleFactors_MP3 {
+    int8_t value[40];
+} ScaleFactors_MP3;
 
 /* Layer III Huffman coding records. */
+/* Partition of a mixed block for zelsHuffmanDecodeSfbMbp_MP3_1u32s, rows 3 * ID +
+ * sampling_frequency: (n, m) = long bands of the mixed block, short window-bands that region 0
+ * takes beyond them. */
+typedef struct MixedBlockPartition_MP3 {
+    int16_t row[6][2];
+} MixedBlockPartition_MP3;
 
 /* Layer III psychoacoustic model records. */
+/* Per granule and channel (index granule * nch + channel): Q31 threshold-to-energy ratios
+ * (long: band k at k, bands 0..20; short: band k, window w at 3k + w, bands 0..11) and the
+ * perceptual entropy. */
+struct PsyGranuleResult_MP3 {
+    int32_t ratio[36];
+    int32_t pe;
+};
+
+/* First intensity-stereo band per granule and window: entry 3 * granule + window (a long
+ * granule uses entry 3 * granule). */
+typedef struct IsSfbBound_MP3 {
+    int32_t bound[6];
+} IsSfbBound_MP3;
+
+/* One channel block of the model's state (L, R, M, S): thresholds, spectrum history, PE,
+ * pending block type and ratios of the last analysed granule. */
+typedef struct PsyChannelState_MP3 {
+    uint64_t nbPrev1[63];
+    uint64_t nbPrev2[63];
+    uint64_t shortThrLast[42];
+    int32_t specPrev1[6][2];
+    int32_t specPrev2[6][2];
+    int32_t magPrev1[6];
+    int32_t magPrev2[6];
+    int32_t peLast;
+    int32_t pendingBlockType;
+    int32_t ratiosLong[40];
+    int32_t ratiosShort[40];
+} PsyChannelState_MP3;
+
+/* Zeroed by the caller before the first frame of a stream; 7264 bytes. */
+struct PsyModelState_MP3 {
+    PsyChannelState_MP3 block[4];
+};
 
 /* Layer III bit reservoir. */
 

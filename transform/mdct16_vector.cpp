@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "transform/fixed_arith.h"
+#include "vector/loop_bounds.h"
 #include "vector/memory_kernels.h"
 #include "vector/unaligned.h"
 
@@ -42,7 +43,7 @@ void MinMaxInt16Kernel(const int16_t* src, int32_t n, int16_t* pMin, int16_t* pM
     const int16_t first = LoadElem(src, 0);
     __m128i lo = _mm_set1_epi16(first), hi = lo;
     int32_t j = 0;
-    for (; j + 16 <= n; j += 16) {
+    for (; BlockFits(j, 16, n); j += 16) {
         const __m128i a = Load(src + j), b = Load(src + j + 8);
         lo = _mm_min_epi16(lo, _mm_min_epi16(a, b));
         hi = _mm_max_epi16(hi, _mm_max_epi16(a, b));
@@ -85,7 +86,8 @@ ZelStatus ZeroVector16(int16_t* dst, int32_t n) {
 
 void ConvertInt32ToInt16SaturateKernel(const int32_t* src, int16_t* dst, int32_t n) {
     int32_t j = 0;
-    for (; j + 8 <= n; j += 8) Store(dst + j, _mm_packs_epi32(Load(src + j), Load(src + j + 4)));
+    for (; BlockFits(j, 8, n); j += 8)
+        Store(dst + j, _mm_packs_epi32(Load(src + j), Load(src + j + 4)));
     for (; j < n; ++j) StoreElem(dst, j, Saturate16(LoadElem(src, j)));
 }
 
@@ -93,11 +95,11 @@ void ConvertInt32ToInt16RoundKernel(const int32_t* src, int16_t* dst, int32_t n,
     const __m128i count = _mm_cvtsi32_si128(shift);
     const __m128i bias = _mm_set1_epi32(static_cast<int32_t>((uint32_t{1} << (shift - 1)) - 1));
     int32_t j = 0;
-    for (; j + 8 <= n; j += 8) {
+    for (; BlockFits(j, 8, n); j += 8) {
         const __m128i lo = RoundHalfEven4(Load(src + j), count, bias);
         Store(dst + j, _mm_packs_epi32(lo, RoundHalfEven4(Load(src + j + 4), count, bias)));
     }
-    for (; j + 4 <= n; j += 4) {
+    for (; BlockFits(j, 4, n); j += 4) {
         const __m128i r = RoundHalfEven4(Load(src + j), count, bias);
         StoreLow(dst + j, _mm_packs_epi32(r, r));
     }
@@ -107,7 +109,7 @@ void ConvertInt32ToInt16RoundKernel(const int32_t* src, int16_t* dst, int32_t n,
 void ConvertInt32ToInt16ShiftLeftKernel(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
     const __m128i count = _mm_cvtsi32_si128(shift);
     int32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
+    for (; BlockFits(j, 4, n); j += 4) {
         const __m128i r = ShiftLeftSaturated4(Load(src + j), count);
         StoreLow(dst + j, _mm_packs_epi32(r, r));
     }

@@ -28,10 +28,12 @@ void SineCosine(int32_t len, double g, int32_t k, float* sine, float* cosine) {
     *cosine = static_cast<float>(g * c);
 }
 
-ZelStatus GetBufSize(const MdctRecord32f* spec, uint32_t tag, int32_t* pSize) {
+// The caller's pointer is typed only after its tag matched: foreign memory may lie at any
+// address, and only the tag is read from it, without assuming alignment.
+ZelStatus GetBufSize(const void* spec, uint32_t tag, int32_t* pSize) {
     if (pSize == nullptr || spec == nullptr) return StatusNullPointer;
     if (!TagIs(spec, tag)) return StatusTagMismatch;
-    *pSize = spec->workBytes;
+    *pSize = static_cast<const MdctRecord32f*>(spec)->workBytes;
     return StatusOk;
 }
 
@@ -109,9 +111,10 @@ ZelStatus InitAlloc(uint32_t tag, Spec** ppSpec, int32_t len) {
     return StatusOk;
 }
 
-ZelStatus Free(MdctRecord32f* rec, uint32_t tag) {
-    if (rec == nullptr) return StatusNullPointer;
-    if (!TagIs(rec, tag)) return StatusTagMismatch;
+ZelStatus Free(void* spec, uint32_t tag) {
+    if (spec == nullptr) return StatusNullPointer;
+    if (!TagIs(spec, tag)) return StatusTagMismatch;
+    auto* rec = static_cast<MdctRecord32f*>(spec);
     rec->tag = 0;
     if (rec->ownsMemory) ReleaseOwned(rec);
     return StatusOk;

@@ -5,6 +5,7 @@
 #include "frame/alloc.h"
 #include "frame/export_impls.h"
 #include "frame/record.h"
+#include "vector/loop_bounds.h"
 #include "vector/memory_ops.h"
 #include "vector/unaligned.h"
 
@@ -20,7 +21,7 @@ void OuterTapsPass(const float* src, float* dst, float* oldest, int32_t len, flo
     const __m128 tn = _mm_set1_ps(tapNewest);
     const __m128 to = _mm_set1_ps(tapOldest);
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; BlockFits(i, 4, len); i += 4) {
         const __m128 x = _mm_loadu_ps(src + i);
         const __m128 acc = _mm_add_ps(_mm_mul_ps(_mm_load_ps(oldest + i), to), _mm_mul_ps(x, tn));
         _mm_store_ps(oldest + i, x);
@@ -38,7 +39,7 @@ void OuterTapsPass(const float* src, float* dst, float* oldest, int32_t len, flo
 void InnerTapPass(const float* slot, float* dst, int32_t len, float tap) {
     const __m128 t = _mm_set1_ps(tap);
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; BlockFits(i, 4, len); i += 4) {
         _mm_storeu_ps(dst + i, _mm_add_ps(_mm_mul_ps(_mm_load_ps(slot + i), t), _mm_loadu_ps(dst + i)));
     }
     for (; i < len; ++i) StoreElem(dst, i, slot[i] * tap + LoadElem(dst, i));
@@ -47,7 +48,8 @@ void InnerTapPass(const float* slot, float* dst, int32_t len, float tap) {
 void SingleTap(const float* src, float* dst, int32_t len, float tap) {
     const __m128 t = _mm_set1_ps(tap);
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), t));
+    for (; BlockFits(i, 4, len); i += 4)
+        _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), t));
     for (; i < len; ++i) StoreElem(dst, i, LoadElem(src, i) * tap);
 }
 

@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include "vector/loop_bounds.h"
 #include "vector/rounding_control.h"
 #include "vector/unaligned.h"
 
@@ -67,17 +68,17 @@ void ConvertRun(const float* src, int16_t* dst, int64_t len, Convert convert) {
         const int64_t head = int64_t((16 - (address & 15)) & 15) / 2;
         for (; k < head && k < len; ++k) ConvertOne(src, dst, k, convert);
     }
-    for (; k + 16 <= len; k += 16) {
+    for (; BlockFits(k, 16, len); k += 16) {
         const __m128i a = Convert8(src + k, convert);
         const __m128i b = Convert8(src + k + 8, convert);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), a);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), b);
     }
-    if (k + 8 <= len) {
+    if (BlockFits(k, 8, len)) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), Convert8(src + k, convert));
         k += 8;
     }
-    if (k + 4 <= len) {
+    if (BlockFits(k, 4, len)) {
         const __m128i v = convert(_mm_loadu_ps(src + k));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packs_epi32(v, v));
         k += 4;

@@ -4,17 +4,14 @@
 #include <pmmintrin.h>
 
 #include "vector/float_vector.h"
+#include "vector/loop_bounds.h"
 #include "vector/unaligned.h"
 
 namespace zel {
 
 namespace {
 
-using u8 = unsigned char;
-
 inline uintptr_t Offset16(const void* p) { return reinterpret_cast<uintptr_t>(p) & 15; }
-inline const u8* Bytes(const float* p) { return reinterpret_cast<const u8*>(p); }
-inline u8* Bytes(float* p) { return reinterpret_cast<u8*>(p); }
 
 inline __m128 Load4(const float* p) { return _mm_loadu_ps(p); }
 inline void Store4(float* p, __m128 v) { _mm_storeu_ps(p, v); }
@@ -38,7 +35,7 @@ void ComplexPart(const float* src, float* dst, int64_t len) {
     const int64_t head = (reinterpret_cast<uintptr_t>(dst) & 3) ? len : ElementsToAlign(dst, 4, len);
     for (; k < head; ++k) StoreElem(dst, k, LoadElem(src, 2 * k + kPart));
     constexpr int kPick = kPart == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
-    for (; len - k >= 8; k += 8) {
+    for (; BlockFits(k, 8, len); k += 8) {
         const float* s = src + 2 * k;
         Store4(dst + k, _mm_shuffle_ps(Load4(s), Load4(s + 4), kPick));
         Store4(dst + k + 4, _mm_shuffle_ps(Load4(s + 8), Load4(s + 12), kPick));
@@ -55,7 +52,7 @@ void Combine(const float* re, const float* im, float* dst, int64_t len) {
     auto load = [](const float* p, int64_t k) { return p ? Load4(p + k) : _mm_setzero_ps(); };
     int64_t k = 0;
     if ((reinterpret_cast<uintptr_t>(dst) & 7) == 0 && Offset16(dst) != 0) one(k++);
-    for (; len - k >= 4; k += 4) {
+    for (; BlockFits(k, 4, len); k += 4) {
         const __m128 r = load(re, k), i = load(im, k);
         Store4(dst + 2 * k, _mm_unpacklo_ps(r, i));
         Store4(dst + 2 * k + 4, _mm_unpackhi_ps(r, i));
@@ -82,7 +79,7 @@ void Multiply(const float* a, const float* b, float* dst, int64_t len) {
         return;
     }
     if (Offset16(dst) == 8) one(k++);
-    for (; len - k >= 4; k += 4) {
+    for (; BlockFits(k, 4, len); k += 4) {
         const __m128 lo = ComplexProduct(Load4(a + 2 * k), Load4(b + 2 * k));
         const __m128 hi = ComplexProduct(Load4(a + 2 * k + 4), Load4(b + 2 * k + 4));
         Store4(dst + 2 * k, lo);
@@ -120,7 +117,7 @@ void Conjugate(const float* src, float* dst, int64_t len) {
     auto one = [&](int64_t k) { Store2(dst + 2 * k, _mm_xor_ps(Load2(src + 2 * k), mask)); };
     int64_t k = 0;
     if ((reinterpret_cast<uintptr_t>(dst) & 7) == 0 && Offset16(dst) != 0 && len > 0) one(k++);
-    for (; len - k >= 8; k += 8) {
+    for (; BlockFits(k, 8, len); k += 8) {
         const float* s = src + 2 * k;
         const __m128 x0 = Load4(s), x1 = Load4(s + 4), x2 = Load4(s + 8), x3 = Load4(s + 12);
         Store4(dst + 2 * k, _mm_xor_ps(x0, mask));

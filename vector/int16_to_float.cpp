@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include "vector/loop_bounds.h"
 #include "vector/unaligned.h"
 
 namespace zel {
@@ -32,7 +33,7 @@ inline void ConvertGroups(const int16_t* src, float* dst) {
 template <bool kAligned>
 int64_t ConvertBulk(const int16_t* src, float* dst, int64_t len) {
     int64_t i = 0;
-    for (; len - i >= 32; i += 32) ConvertGroups<8, kAligned>(src + i, dst + i);
+    for (; BlockFits(i, 32, len); i += 32) ConvertGroups<8, kAligned>(src + i, dst + i);
     if ((len - i) & 16) ConvertGroups<4, kAligned>(src + i, dst + i), i += 16;
     if ((len - i) & 8) ConvertGroups<2, kAligned>(src + i, dst + i), i += 8;
     if ((len - i) & 4) ConvertGroups<1, kAligned>(src + i, dst + i), i += 4;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "vector/loop_bounds.h"
 #include "vector/memory_ops.h"
 #include "vector/unaligned.h"
 
@@ -20,7 +21,7 @@ inline void Store(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m
 template <typename Lane>
 void AddLanes(const int32_t* src, int32_t* srcDst, int64_t n, Lane lane) {
     int64_t i = 0;
-    for (; n - i >= 4; i += 4) Store(srcDst + i, lane(Load(src + i), Load(srcDst + i)));
+    for (; BlockFits(i, 4, n); i += 4) Store(srcDst + i, lane(Load(src + i), Load(srcDst + i)));
     if (const int64_t r = n - i) {
         int32_t a[4] = {}, b[4] = {};
         std::memcpy(a, src + i, size_t(4 * r));
@@ -110,7 +111,7 @@ void AddSignBound(const int32_t* src, int32_t* srcDst, int64_t n) {
 template <int kShift>
 void ShiftRightBy(int32_t* p, int64_t n) {
     int64_t i = 0;
-    for (; n - i >= 4; i += 4) Store(p + i, _mm_srai_epi32(Load(p + i), kShift));
+    for (; BlockFits(i, 4, n); i += 4) Store(p + i, _mm_srai_epi32(Load(p + i), kShift));
     for (; i < n; ++i) StoreElem(p, i, int32_t(LoadElem(p, i) >> kShift));
 }
 
@@ -138,7 +139,7 @@ void ShiftRightInPlace32s(int32_t shift, int32_t* srcDst, int32_t len) {
     const int32_t s = shift > 31 ? 31 : shift;
     const __m128i count = _mm_cvtsi32_si128(s);
     int64_t i = 0;
-    for (; len - i >= 4; i += 4) Store(srcDst + i, _mm_sra_epi32(Load(srcDst + i), count));
+    for (; BlockFits(i, 4, len); i += 4) Store(srcDst + i, _mm_sra_epi32(Load(srcDst + i), count));
     for (; i < len; ++i) StoreElem(srcDst, i, int32_t(LoadElem(srcDst, i) >> s));
 }
 

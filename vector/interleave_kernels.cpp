@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include "vector/loop_bounds.h"
 #include "vector/unaligned.h"
 
 namespace zel {
@@ -24,7 +25,7 @@ inline void CopyFloat(const float* src, int64_t from, float* dst, int64_t to) {
 
 void DeinterleaveStereo16sKernel(const int16_t* pSrc, int16_t* pDst0, int16_t* pDst1, int32_t len) {
     int64_t i = 0;
-    for (; i + 8 <= len; i += 8) {
+    for (; BlockFits(i, 8, len); i += 8) {
         const __m128i a = Load128(pSrc + 2 * i);
         const __m128i b = Load128(pSrc + 2 * i + 8);
         // Channel 0 in the low halves of the 32-bit lanes, channel 1 in the high halves; both
@@ -43,7 +44,7 @@ void DeinterleaveStereo16sKernel(const int16_t* pSrc, int16_t* pDst0, int16_t* p
 
 void DeinterleaveStereo32fKernel(const float* pSrc, float* pDst0, float* pDst1, int32_t len) {
     int64_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; BlockFits(i, 4, len); i += 4) {
         const __m128 a = _mm_loadu_ps(pSrc + 2 * i);
         const __m128 b = _mm_loadu_ps(pSrc + 2 * i + 4);
         _mm_storeu_ps(pDst0 + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -58,7 +59,7 @@ void DeinterleaveStereo32fKernel(const float* pSrc, float* pDst0, float* pDst1, 
 void InterleaveStereo16sKernel(const int16_t* pSrc0, const int16_t* pSrc1, int16_t* pDst,
                                int32_t len) {
     int64_t i = 0;
-    for (; i + 16 <= len; i += 16) {
+    for (; BlockFits(i, 16, len); i += 16) {
         for (int64_t h = i; h < i + 16; h += 8) {
             const __m128i a = Load128(pSrc0 + h);
             const __m128i b = Load128(pSrc1 + h);
@@ -74,7 +75,7 @@ void InterleaveStereo16sKernel(const int16_t* pSrc0, const int16_t* pSrc1, int16
 
 void InterleaveStereo32fKernel(const float* pSrc0, const float* pSrc1, float* pDst, int32_t len) {
     int64_t i = 0;
-    for (; i + 8 <= len; i += 8) {
+    for (; BlockFits(i, 8, len); i += 8) {
         for (int64_t h = i; h < i + 8; h += 4) {
             const __m128 a = _mm_loadu_ps(pSrc0 + h);
             const __m128 b = _mm_loadu_ps(pSrc1 + h);
@@ -148,7 +149,8 @@ void InterleaveChannels32fKernel(const float* const* pSrc, int32_t nChannels, in
     }
     const int64_t blockEnd = len - len % 4;
     int32_t c = 0;
-    for (; c + 4 <= nChannels; c += 4) InterleaveGroupOfFour(pSrc, nChannels, c, blockEnd, pDst);
+    for (; BlockFits(c, 4, nChannels); c += 4)
+        InterleaveGroupOfFour(pSrc, nChannels, c, blockEnd, pDst);
     if (nChannels - c >= 2) {
         InterleavePair(pSrc, nChannels, c, blockEnd, pDst);
         c += 2;

@@ -10,6 +10,7 @@
 
 #include "vector/join_frame_order.h"
 #include "vector/join_kernels.h"
+#include "vector/loop_bounds.h"
 #include "vector/unaligned.h"
 
 namespace zel {
@@ -74,7 +75,7 @@ template <bool kAlignedLoads>
 inline void JoinChannelGroups(const float* const* rows, int32_t nChannels, int64_t frames,
                               int16_t* pDst) {
     int32_t c = 0;
-    for (; c + 4 <= nChannels; c += 4)
+    for (; BlockFits(c, 4, nChannels); c += 4)
         JoinGroupOfFour<kAlignedLoads>(rows, nChannels, c, frames, pDst);
     if (nChannels - c >= 2) {
         JoinPair<kAlignedLoads>(rows, nChannels, c, frames, pDst);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "vector/join_kernels.h"
+#include "vector/loop_bounds.h"
 #include "vector/rounding_control.h"
 #include "vector/unaligned.h"
 
@@ -37,11 +38,11 @@ void JoinStereoRun(const float* left, const float* right, int64_t len, int16_t* 
         const int64_t head = int64_t((16 - (address & 15)) & 15) / 4;
         for (; f < head && f < len; ++f) JoinStereo1(left, right, f, pDst, lanes);
     }
-    for (; f + 8 <= len; f += 8) {
+    for (; BlockFits(f, 8, len); f += 8) {
         JoinStereo4(left + f, right + f, pDst + 2 * f, lanes);
         JoinStereo4(left + f + 4, right + f + 4, pDst + 2 * f + 8, lanes);
     }
-    if (f + 4 <= len) {
+    if (BlockFits(f, 4, len)) {
         JoinStereo4(left + f, right + f, pDst + 2 * f, lanes);
         f += 4;
     }

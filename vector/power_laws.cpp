@@ -5,6 +5,7 @@
 
 #include "frame/export_impls.h"
 #include "vector/exact_root.h"
+#include "vector/loop_bounds.h"
 #include "vector/power_tables.h"
 #include "vector/unaligned.h"
 
@@ -101,7 +102,7 @@ ZelStatus zelsPow43_16s32f(const int16_t* pSrc, float* pDst, int32_t len) {
     if (len < 0) return StatusBadSize;
     const float* table = Pow43TableFloat();
     int32_t i = 0;
-    for (; i + 8 <= len; i += 8) {
+    for (; BlockFits(i, 8, len); i += 8) {
         if (EightZeros(pSrc + i)) {
             const __m128 zero = _mm_setzero_ps();
             _mm_storeu_ps(pDst + i, zero);

@@ -4,6 +4,7 @@
 
 #include "frame/export_impls.h"
 #include "frame/record.h"
+#include "vector/loop_bounds.h"
 #include "vector/power_laws.h"
 #include "vector/unaligned.h"
 
@@ -80,13 +81,14 @@ ZelStatus zelsPow34_32f(const float* pSrc, float* pDst, int32_t len) {
     {
         Pow34FloatEnvironment environment;
         int32_t i = 0;
-        for (; i + 8 <= len; i += 8) {
+        for (; BlockFits(i, 8, len); i += 8) {
             const __m128 lo = Pow34Float(_mm_loadu_ps(pSrc + i));
             const __m128 hi = Pow34Float(_mm_loadu_ps(pSrc + i + 4));
             _mm_storeu_ps(pDst + i, lo);
             _mm_storeu_ps(pDst + i + 4, hi);
         }
-        for (; i + 4 <= len; i += 4) _mm_storeu_ps(pDst + i, Pow34Float(_mm_loadu_ps(pSrc + i)));
+        for (; BlockFits(i, 4, len); i += 4)
+            _mm_storeu_ps(pDst + i, Pow34Float(_mm_loadu_ps(pSrc + i)));
         for (; i < len; ++i) {
             StoreElem(pDst, i, _mm_cvtss_f32(Pow34Float(_mm_set1_ps(LoadElem(pSrc, i)))));
         }
@@ -100,7 +102,7 @@ ZelStatus zelsPow34_32f16s(const float* pSrc, int16_t* pDst, int32_t len) {
     {
         Pow34FloatEnvironment environment;
         int32_t i = 0;
-        for (; i + 8 <= len; i += 8) {
+        for (; BlockFits(i, 8, len); i += 8) {
             const __m128i lo = Pow34Int(_mm_loadu_ps(pSrc + i));
             const __m128i hi = Pow34Int(_mm_loadu_ps(pSrc + i + 4));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), _mm_packs_epi32(lo, hi));

@@ -1,7 +1,5 @@
 #include "vector/power_tables.h"
 
-#include <cmath>
-
 #include "vector/exact_root.h"
 
 namespace zel {
@@ -77,56 +75,22 @@ constexpr int32_t WrapAdd(int32_t a, uint32_t b) {
 
 // k^(4/3) correctly rounded to single precision. y = k^(4/3) lies in [2^e, 2^(e+1)); the 25-bit
 // value floor(y * 2^(24-e)) is an exact cube root, and its last bit decides the rounding (a
-// midpoint would make y rational, hence an integer, hence exact: no ties).
-float Pow43Float(int k) {
+// midpoint would make y rational, hence an integer, hence exact: no ties). The rounded
+// mantissa (at most 2^24) times 2^(e-23) is exact.
+constexpr float Pow43Float(int k) {
     if (k == 0) return 0.0f;
     const Uint128 k4 = Uint128(k) * k * k * k;
-    int e = 0;
-    while ((Uint128{1} << (3 * (e + 1))) <= k4) ++e;
+    const int e = (BitLength(k4) - 1) / 3;  // 2^(3e) <= k^4 < 2^(3e + 3)
     const uint64_t t = FloorRoot(k4 << (3 * (24 - e)), 3);
     const uint64_t mantissa = (t >> 1) + (t & 1);
-    return std::ldexp(static_cast<float>(mantissa), e - 23);
+    return static_cast<float>(mantissa) * PowerOfTwoFloat(e - 23);
 }
 
-struct Pow43Tables {
-    float floatTable[kPow43FloatLast + 1];
-    int32_t q12[kPow43Q12Size];
-};
-
-Pow43Tables BuildPow43Tables() {
-    Pow43Tables t;
-    for (int k = 0; k <= kPow43FloatLast; ++k) t.floatTable[k] = Pow43Float(k);
-    t.q12[0] = 0;
-    for (int k = 1; k < 128; ++k) {
-        const Uint128 k4 = Uint128(k) * k * k * k;
-        t.q12[k] = static_cast<int32_t>(FloorRoot(k4 << 36, 3));  // floor(4096 * k^(4/3))
-    }
-    for (int k = 128; k < kPow43Q12Size; ++k) t.q12[k] = Pow43Poly(k);
-    return t;
-}
-
-const Pow43Tables& Pow43() {
-    static const Pow43Tables tables = BuildPow43Tables();
-    return tables;
-}
-
-}  // namespace
-
-const Pow34Mantissa* Pow34MantissaTable() { return kPow34.mantissa; }
-const int16_t* Pow34FractionTable() { return kPow34.fraction; }
-const uint16_t* Pow34ExponentTable() { return kPow34.exponent; }
-const float* Pow43TableFloat() { return Pow43().floatTable; }
-const int32_t* Pow43TableQ12() { return Pow43().q12; }
-const int32_t* Pow43ScaleQ30() { return kScaleQ30; }
-const int32_t* Pow43PolyScaleQ31() { return kPolyScaleQ31; }
-
-int32_t Pow43Poly(int32_t k) {
-    int d = 0;
-    int32_t w = k;
-    while (w < 8192) {
-        w *= 2;
-        ++d;
-    }
+// About 4096 * k^(4/3) from a degree-7 polynomial, for 128 <= k <= kPow43PolyLast.
+constexpr int32_t Pow43PolyValue(int32_t k) {
+    const int bits = BitLength(static_cast<Uint128>(k));
+    const int d = bits >= 14 ? 0 : 14 - bits;  // doublings that bring w into [8192, 16384)
+    const int32_t w = k << d;
     const int32_t v = w * (1 << 17);  // Q31 form of w / 2^14, in [2^30, 2^31)
     int32_t t = static_cast<int32_t>(kPolyCoefficients[0]);
     for (int i = 1; i < 8; ++i) t = WrapAdd(MulHigh(t, v), kPolyCoefficients[i]);
@@ -134,5 +98,47 @@ int32_t Pow43Poly(int32_t k) {
     const int32_t r = MulHigh(t, kPolyScaleQ31[d % 3]);
     return static_cast<int32_t>(FloorShift(int64_t{2} * r, (1 + 4 * d) / 3));
 }
+
+struct Pow43FloatTable {
+    float t[kPow43FloatLast + 1] = {};
+};
+struct Pow43Q12Table {
+    int32_t t[kPow43Q12Size] = {};
+};
+
+constexpr Pow43FloatTable BuildPow43FloatTable() {
+    Pow43FloatTable f;
+    for (int k = 0; k <= kPow43FloatLast; ++k) f.t[k] = Pow43Float(k);
+    return f;
+}
+
+constexpr Pow43Q12Table BuildPow43Q12Table() {
+    Pow43Q12Table q;
+    for (int k = 1; k < 128; ++k) {
+        const Uint128 k4 = Uint128(k) * k * k * k;
+        q.t[k] = static_cast<int32_t>(FloorRoot(k4 << 36, 3));  // floor(4096 * k^(4/3))
+    }
+    for (int k = 128; k < kPow43Q12Size; ++k) q.t[k] = Pow43PolyValue(k);
+    return q;
+}
+
+// Built by the compiler (two evaluations, each within the compilers' default budgets): no
+// export computes or waits for them.
+constexpr Pow43FloatTable kPow43Float = BuildPow43FloatTable();
+constexpr Pow43Q12Table kPow43Q12 = BuildPow43Q12Table();
+static_assert(kPow43Float.t[1] == 1.0f && kPow43Float.t[8] == 16.0f);
+static_assert(kPow43Float.t[8000] == 160000.0f && kPow43Q12.t[1] == 4096 && kPow43Q12.t[0] == 0);
+
+}  // namespace
+
+const Pow34Mantissa* Pow34MantissaTable() { return kPow34.mantissa; }
+const int16_t* Pow34FractionTable() { return kPow34.fraction; }
+const uint16_t* Pow34ExponentTable() { return kPow34.exponent; }
+const float* Pow43TableFloat() { return kPow43Float.t; }
+const int32_t* Pow43TableQ12() { return kPow43Q12.t; }
+const int32_t* Pow43ScaleQ30() { return kScaleQ30; }
+const int32_t* Pow43PolyScaleQ31() { return kPolyScaleQ31; }
+
+int32_t Pow43Poly(int32_t k) { return Pow43PolyValue(k); }
 
 }  // namespace zel

@@ -1,4 +1,4 @@
-// Constant tables of the audio power laws, each built from its closed rule on first use.
+// Constant tables of the audio power laws, each built from its closed rule at compile time.
 #ifndef ZELAC_VECTOR_POWER_TABLES_H
 #define ZELAC_VECTOR_POWER_TABLES_H
 

@@ -3,12 +3,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "vector/exact_root.h"
+#include "vector/loop_bounds.h"
 #include "vector/unaligned.h"
 
 namespace zel {
@@ -18,19 +18,27 @@ namespace {
 // 2^(v/4) rounded to the single-precision grid at its binade (or the subnormal grid): with
 // quantum 2^qe the entry is round(2^(v/4 - qe)), an exact fourth root of 2^(v - 4qe) (ties would
 // need a rational non-integer power of two: none).
-float QuarterPowerOfTwo(int v) {
+// steps (at most 2^24) times 2^quantum lies on the float grid, so the product is exact.
+constexpr float QuarterPowerOfTwo(int v) {
     const int binade = v >= 0 ? v / 4 : -((-v + 3) / 4);  // floor(v / 4)
-    const int quantum = std::max(binade - 23, -149);
+    const int quantum = binade - 23 > -149 ? binade - 23 : -149;
     const uint64_t steps = RoundRoot(Uint128{1} << (v - 4 * quantum), 4);
-    return std::ldexp(static_cast<float>(steps), quantum);
+    return static_cast<float>(steps) * PowerOfTwoFloat(quantum);
 }
 
 struct SfGains {
-    float t[kSfGainTableSize];
-    SfGains() {
-        for (int k = 0; k < kSfGainTableSize; ++k) t[k] = QuarterPowerOfTwo(k - 512);
-    }
+    float t[kSfGainTableSize] = {};
 };
+
+constexpr SfGains BuildSfGains() {
+    SfGains g;
+    for (int k = 0; k < kSfGainTableSize; ++k) g.t[k] = QuarterPowerOfTwo(k - 512);
+    return g;
+}
+
+// Built by the compiler: no export computes or waits for it.
+constexpr SfGains kSfGains = BuildSfGains();
+static_assert(kSfGains.t[512] == 1.0f && kSfGains.t[516] == 2.0f && kSfGains.t[508] == 0.5f);
 
 ZelStatus CalcScaleFactorGains(const int16_t* pSrc, int32_t offset, float* pDst, int32_t len) {
     if (!pSrc || !pDst) return StatusNullPointer;
@@ -67,16 +75,13 @@ float MakeFloatOne(int16_t m, int16_t e) {
 void ScaleBand(float* p, int64_t count, float scale) {
     const __m128 s = _mm_set1_ps(scale);
     int64_t i = 0;
-    for (; i + 4 <= count; i += 4) _mm_storeu_ps(p + i, _mm_mul_ps(_mm_loadu_ps(p + i), s));
+    for (; BlockFits(i, 4, count); i += 4) _mm_storeu_ps(p + i, _mm_mul_ps(_mm_loadu_ps(p + i), s));
     for (; i < count; ++i) StoreElem(p, i, LoadElem(p, i) * scale);
 }
 
 }  // namespace
 
-const float* SfGainTable() {
-    static const SfGains gains;
-    return gains.t;
-}
+const float* SfGainTable() { return kSfGains.t; }
 
 namespace q5 {
 ZelStatus zelsCalcSF_16s32f(const int16_t* pSrc, int32_t offset, float* pDst, int32_t len) {
@@ -94,7 +99,7 @@ ZelStatus zelsMakeFloat_16s32f(const int16_t* pMant, const int16_t* pExp, int32_
     if (!pMant || !pExp || !pDst) return StatusNullPointer;
     if (len < 1) return StatusBadSize;
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; BlockFits(i, 4, len); i += 4) {
         const __m128 m = _mm_cvtepi32_ps(LoadFourInt16AsInt32(pMant + i));
         const __m128 factor = MakeFloatFactors(LoadFourInt16AsInt32(pExp + i));
         _mm_storeu_ps(pDst + i, _mm_mul_ps(m, factor));

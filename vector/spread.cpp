@@ -27,21 +27,13 @@ int32_t RoundedPow10(long double scale, int num, int den) {
     return static_cast<int32_t>(std::llround(scale * std::pow(10.0L, static_cast<long double>(num) / den)));
 }
 
+// Zero until BuildSpreadTables fills them while the library loads; no dynamic initialisation.
 struct Pow10Tables {
     int32_t coarse[64];
     int32_t mid[256];
     int32_t fine[256];
-    Pow10Tables() {
-        for (int k = 0; k < 64; ++k) coarse[k] = RoundedPow10(0x1p31L, 2 * k - 128, 10);
-        for (int j = 0; j < 256; ++j) mid[j] = RoundedPow10(0x1p30L, j, 1280);
-        for (int i = 0; i < 256; ++i) fine[i] = RoundedPow10(0x1p30L, i, 327680);
-    }
 };
-
-const Pow10Tables& Pow10() {
-    static const Pow10Tables tables;
-    return tables;
-}
+Pow10Tables gPow10;
 
 // floor((a * b + 2^(n-1)) / 2^n): the product rounded half up.
 inline int64_t MulRound(int64_t a, int64_t b, int n) {
@@ -66,9 +58,15 @@ bool StretchedDistance(int16_t src1, int16_t src2, int32_t inScaleFactor, int64_
 
 }  // namespace
 
-const int32_t* SpreadPow10CoarseTable() { return Pow10().coarse; }
-const int32_t* SpreadPow10MidTable() { return Pow10().mid; }
-const int32_t* SpreadPow10FineTable() { return Pow10().fine; }
+void BuildSpreadTables() {
+    for (int k = 0; k < 64; ++k) gPow10.coarse[k] = RoundedPow10(0x1p31L, 2 * k - 128, 10);
+    for (int j = 0; j < 256; ++j) gPow10.mid[j] = RoundedPow10(0x1p30L, j, 1280);
+    for (int i = 0; i < 256; ++i) gPow10.fine[i] = RoundedPow10(0x1p30L, i, 327680);
+}
+
+const int32_t* SpreadPow10CoarseTable() { return gPow10.coarse; }
+const int32_t* SpreadPow10MidTable() { return gPow10.mid; }
+const int32_t* SpreadPow10FineTable() { return gPow10.fine; }
 
 int64_t SpreadSqrtQ23(int64_t w) {
     int n = 0;

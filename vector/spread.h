@@ -7,6 +7,10 @@
 
 namespace zel {
 
+// Computes the three tables below (extended-precision powers, not a compile-time rule); the
+// library entry routine calls it once while the library loads, before any export can run.
+void BuildSpreadTables();
+
 // round(2^31 * 10^((2k - 128)/10)), k = 0..63.
 const int32_t* SpreadPow10CoarseTable();
 // round(2^30 * 10^(j/1280)), j = 0..255.

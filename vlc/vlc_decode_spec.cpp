@@ -52,9 +52,10 @@ ZelStatus TakeLevels(const int32_t* counts, int32_t numSubTables, VLCLayout* lay
     int32_t largest = 0;
     for (int32_t i = 0; i < numSubTables; ++i) {
         if (counts[i] < 1) return StatusBadCodeTable;
+        const int64_t before = sum;  // below maxLen here
         sum += counts[i];
         int32_t b = counts[i];
-        if (sum >= lay->maxLen) b = static_cast<int32_t>(counts[i] + lay->maxLen - sum);
+        if (sum >= lay->maxLen) b = static_cast<int32_t>(lay->maxLen - before);
         lay->levelBits[i] = b;
         if (b > largest) largest = b;
         if (sum >= lay->maxLen) {

@@ -16,8 +16,9 @@ namespace {
 
 // Sum of the code lengths of the values; StatusVLCError when a value has no usable code.
 ZelStatus CountCodeBits(const VLCEncodeTables& t, const int16_t* src, int32_t n,
-                        uint32_t* pBits) {
-    uint32_t bits = 0, len, code;
+                        uint64_t* pBits) {
+    uint64_t bits = 0;
+    uint32_t len, code;
     for (int32_t i = 0; i < n; ++i) {
         if (!t.Lookup(src[i], &len, &code)) return StatusVLCError;
         bits += len;
@@ -55,7 +56,7 @@ void WriteCodes(const VLCEncodeTables& t, const int16_t* src, int32_t n, uint8_t
 ZelStatus EncodeChecked(const VLCEncodeTables& t, const int16_t* src, int32_t n,
                         uint8_t** ppBitStream, int32_t* pBitOffset) {
     if (!*ppBitStream) return StatusNullPointer;
-    uint32_t bits;
+    uint64_t bits;
     const ZelStatus st = CountCodeBits(t, src, n, &bits);
     if (st != StatusOk) return st;
     WriteCodes(t, src, n, ppBitStream, pBitOffset);
@@ -87,11 +88,10 @@ ZelStatus VLCCountBits(const int16_t* pSrc, int32_t srcLen, int32_t* pCount,
     if (!pSrc || !pCount || !pSpec) return StatusNullPointer;
     VLCEncodeTables t;
     if (srcLen < 1 || !FindVLCEncodeTables(pSpec, &t)) return StatusVLCError;
-    uint32_t bits;
+    uint64_t bits;
     const ZelStatus st = CountCodeBits(t, pSrc, srcLen, &bits);
     if (st != StatusOk) return st;
-    *pCount = static_cast<int32_t>(bits);
-    return StatusOk;
+    return StoreBitCount(bits, pCount);
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ struct VLCEncodeTables {
 // kTagVLCEncodeSpec (never built, or freed).
 bool FindVLCEncodeTables(const VLCEncodeSpec* pSpec, VLCEncodeTables* pTables);
 
+// A counter's result: the bit total when it fits an int32, else StatusVLCError with *pCount left
+// as it was.
+inline ZelStatus StoreBitCount(uint64_t bits, int32_t* pCount) {
+    if (bits > static_cast<uint64_t>(INT32_MAX)) return StatusVLCError;
+    *pCount = static_cast<int32_t>(bits);
+    return StatusOk;
+}
+
 // The shared implementations behind both code variants of the encode-record exports.
 ZelStatus VLCEncodeGetSize(const VLCCodeEntry* pInputTable, int32_t inputTableSize,
                            int32_t* pSize);

@@ -148,6 +148,12 @@ UPairShape PairShapeOf(const VLCDecodeUTupleSpec* pSpec) {
     return {r->elementBits, r->tupleBits};
 }
 
+// The unsigned forms' last check: a plain specification (tuple fields 0) has no pair fields.
+ZelStatus CheckTupleKind(const VLCDecodeUTupleSpec* pSpec) {
+    const auto* r = reinterpret_cast<const VLCDecodeTupleRecord*>(VLCRecordAt(pSpec));
+    return r->tupleSize < 1 ? StatusVLCError : StatusOk;
+}
+
 }  // namespace
 
 ZelStatus zelsVLCDecodeEscBlock_AAC_1u16s(uint8_t** ppBitStream, int32_t* pBitOffset,
@@ -170,7 +176,8 @@ ZelStatus zelsVLCDecodeEscBlock_AAC_1u16s(uint8_t** ppBitStream, int32_t* pBitOf
 ZelStatus zelsVLCDecodeUTupleEscBlock_AAC_1u16s(uint8_t** ppBitStream, int32_t* pBitOffset,
                                                 int16_t* pDst, int32_t dstLen,
                                                 const VLCDecodeUTupleSpec* pSpec) {
-    const ZelStatus s = CheckEscapeArgs(ppBitStream, pBitOffset, pDst, pSpec);
+    ZelStatus s = CheckEscapeArgs(ppBitStream, pBitOffset, pDst, pSpec);
+    if (s == StatusOk) s = CheckTupleKind(pSpec);
     if (s != StatusOk) return s;
     const int32_t maxLen = VLCRecordAt(pSpec)->maxLen;
     const UPairShape shape = PairShapeOf(pSpec);
@@ -203,9 +210,11 @@ ZelStatus zelsVLCDecodeEscBlock_MP3_1u16s(uint8_t** ppBitStream, int32_t* pBitOf
 ZelStatus zelsVLCDecodeUTupleEscBlock_MP3_1u16s(uint8_t** ppBitStream, int32_t* pBitOffset,
                                                 int32_t linbits, int16_t* pDst, int32_t dstLen,
                                                 const VLCDecodeUTupleSpec* pSpec) {
-    const ZelStatus s = CheckEscapeArgs(ppBitStream, pBitOffset, pDst, pSpec);
+    ZelStatus s = CheckEscapeArgs(ppBitStream, pBitOffset, pDst, pSpec);
     if (s != StatusOk) return s;
     if (linbits < 0 || linbits > 31) return StatusBadArgument;
+    s = CheckTupleKind(pSpec);
+    if (s != StatusOk) return s;
     const int32_t maxLen = VLCRecordAt(pSpec)->maxLen;
     const UPairShape shape = PairShapeOf(pSpec);
     return DecodePairs(ppBitStream, pBitOffset, pDst, dstLen, pSpec,

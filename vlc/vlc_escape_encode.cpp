@@ -98,8 +98,8 @@ int32_t PairCount(int32_t srcLen) { return srcLen < 2 ? 0 : srcLen / 2; }
 
 template <typename Pairs>
 ZelStatus CountPairs(const Pairs& pairs, const VLCEncodeTables& t, const int16_t* src,
-                     int32_t nPairs, uint32_t* pBits) {
-    uint32_t total = 0;
+                     int32_t nPairs, uint64_t* pBits) {
+    uint64_t total = 0;
     for (int32_t i = 0; i < nPairs; ++i) {
         uint32_t bits;
         if (!pairs.Count(t, src[2 * i], src[2 * i + 1], &bits)) return StatusVLCError;
@@ -117,7 +117,7 @@ ZelStatus EncodePairs(const Pairs& pairs, const VLCEncodeTables& t, const int16_
                       int32_t srcLen, uint8_t** ppBitStream, int32_t* pBitOffset) {
     const int32_t nPairs = PairCount(srcLen);
     if (nPairs == 0) return StatusOk;
-    uint32_t bits;
+    uint64_t bits;
     const ZelStatus st = CountPairs(pairs, t, pSrc, nPairs, &bits);
     if (st != StatusOk) return st;
     BitWriter w(*ppBitStream, *pBitOffset);
@@ -147,11 +147,10 @@ ZelStatus CheckCounter(const int16_t* pSrc, int32_t* pCount, const VLCEncodeSpec
 template <typename Pairs>
 ZelStatus CountChecked(const Pairs& pairs, const VLCEncodeTables& t, const int16_t* pSrc,
                        int32_t srcLen, int32_t* pCount) {
-    uint32_t bits;
+    uint64_t bits;
     const ZelStatus st = CountPairs(pairs, t, pSrc, PairCount(srcLen), &bits);
     if (st != StatusOk) return st;
-    *pCount = static_cast<int32_t>(bits);
-    return StatusOk;
+    return StoreBitCount(bits, pCount);
 }
 
 }  // namespace

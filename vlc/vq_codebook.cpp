@@ -11,8 +11,11 @@ namespace zel {
 
 int64_t VQCodeBookBytes(int32_t length, int32_t height) {
     if (length < 1 || height < 1) return -1;
-    const int64_t bytes = (16 * int64_t{length} + 336) * height + 1744;
-    return bytes > INT32_MAX ? -1 : bytes;
+    // Each factor is bounded before the product, which then stays far inside int64.
+    constexpr int64_t kLimit = INT32_MAX - 1744;
+    const int64_t perRow = 16 * int64_t{length} + 336;
+    if (perRow > kLimit || height > kLimit / perRow) return -1;
+    return perRow * height + 1744;
 }
 
 VQCodeBookFields LoadFields(const VQCodeBook* book) {

@@ -1,4 +1,5 @@
 // Four-wide weighted distance sums (SSE).
+#include "vector/loop_bounds.h"
 #include "vlc/vq_distance.h"
 
 #include <xmmintrin.h>
@@ -33,7 +34,8 @@ template <typename Term>
 float WeightedSum(const float* w, int32_t n, Term term) {
     __m128 acc = _mm_setzero_ps();
     int32_t k = 0;
-    for (; k + 4 <= n; k += 4) acc = AddWeightedSquare(acc, _mm_loadu_ps(w + k), term(k, 4));
+    for (; BlockFits(k, 4, n); k += 4)
+        acc = AddWeightedSquare(acc, _mm_loadu_ps(w + k), term(k, 4));
     if (k < n) acc = AddWeightedSquare(acc, LoadHead(w + k, n - k), term(k, n - k));
     return CombineLanes(acc);
 }

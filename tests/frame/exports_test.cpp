@@ -35,15 +35,20 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
-std::vector<std::string> DefinedDynamicSymbols(const char* library) {
+// The dynamic symbols nm lists with the given option (--defined-only or --undefined-only).
+std::vector<std::string> DynamicSymbols(const char* library, const char* which) {
     std::vector<std::string> names;
-    const std::string command = std::string("nm -D --defined-only '") + library + "'";
+    const std::string command = std::string("nm -D ") + which + " '" + library + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return names;
     char line[512];
     while (fgets(line, sizeof line, pipe)) {
         char address[64], type[8], name[400];
-        if (sscanf(line, "%63s %7s %399s", address, type, name) != 3) continue;
+        // Undefined symbols have no address column.
+        if (sscanf(line, "%63s %7s %399s", address, type, name) != 3 &&
+            sscanf(line, "%7s %399s", type, name) != 2) {
+            continue;
+        }
         std::string symbol = name;
         symbol = symbol.substr(0, symbol.find('@'));  // drop the version suffix
         names.push_back(symbol);
@@ -108,7 +113,7 @@ TEST(SharedLibrary, ExportsExactlyTheListedNames) {
     for (const Row& r : Rows()) expected.insert(r.name);
 
     std::set<std::string> exported;
-    for (const std::string& s : DefinedDynamicSymbols(ZELAC_SHARED_LIBRARY)) {
+    for (const std::string& s : DynamicSymbols(ZELAC_SHARED_LIBRARY, "--defined-only")) {
         if (s.rfind("ZELAC_", 0) != 0) exported.insert(s);  // skip the version node
     }
     EXPECT_EQ(exported, expected);
@@ -119,6 +124,17 @@ TEST(SharedLibrary, ExportsExactlyTheListedNames) {
     EXPECT_EQ(dlsym(lib, "zelCodeVariantIndex"), nullptr);
     EXPECT_EQ(dlsym(lib, "zelExportDispatchTable"), nullptr);
     dlclose(lib);
+}
+
+// Tables are built at compile time or while the library loads: no function-local static with a
+// dynamic initialiser, so no export takes the runtime's initialisation lock.
+TEST(SharedLibrary, ImportsNoStaticInitialisationGuard) {
+    const std::vector<std::string> imports =
+        DynamicSymbols(ZELAC_SHARED_LIBRARY, "--undefined-only");
+    ASSERT_FALSE(imports.empty());
+    for (const std::string& s : imports) {
+        EXPECT_EQ(s.find("__cxa_guard"), std::string::npos) << s;
+    }
 }
 
 }  // namespace

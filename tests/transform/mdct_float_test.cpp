@@ -240,6 +240,8 @@ TEST(MdctChecks, ArgumentOrder) {
         EXPECT_EQ(zelsMDCTFwd_32f(data, data, fs, nullptr), StatusTagMismatch) << offset;
         EXPECT_EQ(zelsMDCTInv_32f(data, data, is, nullptr), StatusTagMismatch) << offset;
         EXPECT_EQ(zelsMDCTFwdGetBufSize_32f(fs, &size), StatusTagMismatch) << offset;
+        EXPECT_EQ(zelsMDCTInvGetBufSize_32f(is, &size), StatusTagMismatch) << offset;
+        EXPECT_EQ(zelsMDCTFwdFree_32f(fs), StatusTagMismatch) << offset;
         EXPECT_EQ(zelsMDCTInvFree_32f(is), StatusTagMismatch) << offset;
     }
 }

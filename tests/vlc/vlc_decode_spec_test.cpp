@@ -117,6 +117,13 @@ TEST_P(SpecVariant, LevelsAreCutAndLenBitsFollowTheLargest) {
     EXPECT_EQ(t[33], 5);
     EXPECT_EQ(t[66], 2);
     EXPECT_EQ(t[1 + 0b10000], 2 * 33);  // the link to the second level
+
+    // Counts up to INT32_MAX are cut the same way, with no overflow on the way.
+    EXPECT_EQ(PlainSize(twelve, {INT32_MAX}), PlainSize(twelve, {12}));
+    EXPECT_EQ(PlainSize(twelve, {5, INT32_MAX}), PlainSize(twelve, {5, 7}));
+    EXPECT_EQ(PlainSize(twelve, {5, 5, INT32_MAX - 1, INT32_MAX}), PlainSize(twelve, {5, 5, 2}));
+    auto cut = BuildPlain(twelve, {5, INT32_MAX});
+    EXPECT_EQ(zel::VLCRecordAt(cut.get())->lenBits, 3);
 }
 
 TEST_P(SpecVariant, TupleSizesAndRefusals) {

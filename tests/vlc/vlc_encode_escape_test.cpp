@@ -263,6 +263,32 @@ TEST_F(VlcEncodeEscape, OnlyWholePairsAreCoded) {
 }
 
 // Argument checks in their order, and pairs the table does not name; no failure writes.
+// Totals past INT32_MAX are refused with the count untouched; INT32_MAX itself is counted.
+TEST(VlcCountEscapeBits, CountsThatDoNotFitAnInt32AreRefused) {
+    // 2^26 pairs (0, 0) of 32 bits each: 2^31; a last pair (0, 1) of 31 bits: INT32_MAX.
+    const int32_t n = 1 << 27;
+    zeltest::MappedZeros zeros(n);
+    ASSERT_NE(zeros.data(), nullptr);
+    const Spec aac({{kAac.Pack(0, 0), 0, 32}, {kAac.Pack(0, 1), 1, 31}});
+    const Spec mp3({{kMp3.Pack(0, 0), 0, 32}, {kMp3.Pack(0, 1), 1, 31}});
+    const auto countAac = [&](int32_t* pCount) {
+        return zelsVLCCountEscBits_AAC_16s32s(zeros.data(), n, pCount, aac.get());
+    };
+    const auto countMp3 = [&](int32_t* pCount) {
+        return zelsVLCCountEscBits_MP3_16s32s(zeros.data(), n, 31, pCount, mp3.get());
+    };
+    int32_t count = 77;
+    EXPECT_EQ(countAac(&count), StatusVLCError);
+    EXPECT_EQ(countMp3(&count), StatusVLCError);
+    EXPECT_EQ(count, 77);
+    zeros.data()[n - 1] = 1;
+    EXPECT_EQ(countAac(&count), StatusOk);
+    EXPECT_EQ(count, INT32_MAX);
+    count = 0;
+    EXPECT_EQ(countMp3(&count), StatusOk);
+    EXPECT_EQ(count, INT32_MAX);
+}
+
 TEST_F(VlcEncodeEscape, ChecksAndRefusals) {
     const std::vector<VLCCodeEntry> partial = {{kAac.Pack(0, 0), 0b0, 1}, {kAac.Pack(1, 1), 0b10, 2}};
     Spec small(partial);

@@ -264,6 +264,21 @@ TEST_P(VlcEncode, ValuesWithoutACodeAreRefused) {
 }
 
 // Argument checks in their order; every failure leaves the stream and the cursor alone.
+// Totals past INT32_MAX are refused with the count untouched; INT32_MAX itself is counted.
+TEST_P(VlcEncode, CountsThatDoNotFitAnInt32AreRefused) {
+    const std::vector<VLCCodeEntry> table = {{0, 0, 32}, {1, 1, 31}};
+    OwnedSpec spec(table);
+    const int32_t n = 1 << 26;  // 2^26 codes of 32 bits: 2^31
+    zeltest::MappedZeros zeros(n);
+    ASSERT_NE(zeros.data(), nullptr);
+    int32_t count = 77;
+    EXPECT_EQ(zelsVLCCountBits_16s32s(zeros.data(), n, &count, spec.get()), StatusVLCError);
+    EXPECT_EQ(count, 77);
+    zeros.data()[n - 1] = 1;
+    EXPECT_EQ(zelsVLCCountBits_16s32s(zeros.data(), n, &count, spec.get()), StatusOk);
+    EXPECT_EQ(count, INT32_MAX);
+}
+
 TEST_P(VlcEncode, CoderArgumentChecks) {
     const auto table = zeltest::UnaryTable(0, 4);
     OwnedSpec live(table), freed(table);

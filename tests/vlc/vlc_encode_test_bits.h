@@ -3,6 +3,9 @@
 #ifndef ZELAC_TESTS_VLC_VLC_ENCODE_TEST_BITS_H
 #define ZELAC_TESTS_VLC_VLC_ENCODE_TEST_BITS_H
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +62,26 @@ inline std::vector<VLCCodeEntry> UnaryTable(int32_t first, int32_t count) {
     }
     return t;
 }
+
+// n int16 zeros in a fresh anonymous mapping: pages only read stay on the shared zero page, so
+// blocks of 2^27 values cost no memory; the last element is writable.
+class MappedZeros {
+public:
+    explicit MappedZeros(size_t n) : bytes_(2 * n) {
+        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<int16_t*>(p);
+    }
+    ~MappedZeros() {
+        if (data_) munmap(data_, bytes_);
+    }
+    MappedZeros(const MappedZeros&) = delete;
+    MappedZeros& operator=(const MappedZeros&) = delete;
+    int16_t* data() const { return data_; }
+
+private:
+    size_t bytes_;
+    int16_t* data_;
+};
 
 }  // namespace zeltest
 

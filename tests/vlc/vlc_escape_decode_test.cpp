@@ -502,6 +502,20 @@ TEST_P(EscVariant, BlockLengthsAndCheckOrder) {
         EXPECT_EQ(Mp3Unsigned(&p, &off, dst, 2, uSpec.get(), lb), StatusBadArgument);
         EXPECT_EQ(Mp3Signed(&p, &off, dst, 2, freed, lb), StatusTagMismatch);
     }
+    // The unsigned forms refuse a plain specification, whatever the length: nothing written,
+    // the cursor unmoved.
+    for (EscCall call : {AacUnsigned, Mp3Unsigned}) {
+        for (int32_t len : {4, 0}) {
+            uint8_t zeros[8] = {};
+            uint8_t* q = zeros + 1;
+            int32_t qOff = 3;
+            int16_t out[4] = {7, 7, 7, 7};
+            EXPECT_EQ(call(&q, &qOff, out, len, sSpec.get(), 1), StatusVLCError);
+            EXPECT_EQ(q, zeros + 1);
+            EXPECT_EQ(qOff, 3);
+            EXPECT_EQ(std::vector<int16_t>(out, out + 4), std::vector<int16_t>(4, 7));
+        }
+    }
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ TEST_P(VQCodeBookTest, GetSizeFollowsTheFormulaAndRefusesBadSizes) {
         {1 << 27, 2, StatusBadSize, -1},
         {1, 6100801, StatusBadSize, -1},
         {1, 6100800, StatusOk, 352 * 6100800 + 1744},
+        {134217597, 1, StatusOk, 16 * 134217597 + 336 + 1744},
+        {134217598, 1, StatusBadSize, -1},
     };
     for (const Case& c : cases) {
         int32_t size = -1;
@@ -46,6 +48,40 @@ TEST_P(VQCodeBookTest, GetSizeFollowsTheFormulaAndRefusesBadSizes) {
         EXPECT_EQ(size, c.size) << c.length << " x " << c.height;
     }
     EXPECT_EQ(zelsVQCodeBookGetSize_32f(0, 0, nullptr), StatusNullPointer);
+}
+
+// Huge pairs whose 64-bit size product wraps (to 1744 bytes for the first three) are refused by
+// all three entry points: no size reported, nothing written to the caller's block, no allocation.
+TEST_P(VQCodeBookTest, HugeSizePairsAreRefusedEverywhere) {
+    const int32_t pairs[][2] = {
+        {1073741803, 1073741824},  // (16 L + 336) = 2^34, times 2^30
+        {2147483627, 536870912},   // 2^35 times 2^29
+        {2147483627, 1610612736},  // 2^35 times 3 * 2^29
+        {1073741803, 1073741825},
+        {536870891, INT32_MAX},
+        {INT32_MAX, INT32_MAX},
+        {INT32_MAX, 1},
+        {1, INT32_MAX},
+        {1 << 16, 1 << 16},
+    };
+    const float rows[4] = {1, 2, 3, 4};
+    alignas(64) uint8_t block[4096];
+    std::memset(block, 0x5A, sizeof block);
+    VQCodeBook* const pMem = reinterpret_cast<VQCodeBook*>(block);
+    const int64_t calls = zelcoreTestAllocationCount();
+    for (const auto& pair : pairs) {
+        const int32_t length = pair[0], height = pair[1];
+        int32_t size = -1;
+        VQCodeBook* book = nullptr;
+        EXPECT_EQ(zelsVQCodeBookGetSize_32f(length, height, &size), StatusBadSize)
+            << length << " x " << height;
+        EXPECT_EQ(size, -1);
+        EXPECT_EQ(zelsVQCodeBookInit_32f(rows, &book, length, height, pMem), StatusBadSize);
+        EXPECT_EQ(zelsVQCodeBookInitAlloc_32f(rows, &book, length, height), StatusBadSize);
+        EXPECT_EQ(book, nullptr);
+    }
+    EXPECT_EQ(zelcoreTestAllocationCount(), calls);
+    for (uint8_t b : block) ASSERT_EQ(b, 0x5A);
 }
 
 // The block starts at the caller's pointer on any byte; rows and arrays are 64-byte aligned and

@@ -1,0 +1,21 @@
+// Scale-factor band tables of AAC, indexed by the sampling frequency index 0..11 (96 kHz down to
+// 8 kHz): band start offsets ending with the window length, and the band counts.
+#ifndef ZELAC_AAC_AAC_BAND_TABLES_H
+#define ZELAC_AAC_AAC_BAND_TABLES_H
+
+#include <cstdint>
+
+namespace zel {
+
+constexpr int32_t kAacNumSamplingIndices = 12;
+
+// AacSwbOffsetLong[i][0..AacNumSwbLong[i]]: 0, ..., 1024.
+extern const int16_t* const AacSwbOffsetLong[kAacNumSamplingIndices];
+// AacSwbOffsetShort[i][0..AacNumSwbShort[i]]: 0, ..., 128.
+extern const int16_t* const AacSwbOffsetShort[kAacNumSamplingIndices];
+extern const int32_t AacNumSwbLong[kAacNumSamplingIndices];
+extern const int32_t AacNumSwbShort[kAacNumSamplingIndices];
+
+}  // namespace zel
+
+#endif  // ZELAC_AAC_AAC_BAND_TABLES_H

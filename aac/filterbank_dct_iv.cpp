@@ -1,0 +1,159 @@
+// DCT-IV cores of the fixed-point AAC filterbank: fold and pre-twiddle, the fixed FFT of n/2
+// points, post-twiddle and placement.
+#include <cstdlib>
+
+#include "aac/filterbank_core.h"
+#include "aac/filterbank_tables.h"
+#include "transform/fixed_arith.h"
+#include "transform/fixed_fft.h"
+
+namespace zel {
+namespace {
+
+const AacDctIvTables kLong{kAacLongHalf, kAacLongFftOrder, AacDctIvTwiddleLong.data(),
+                           AacFixedFftTwiddle512.data(), AacFixedFftBitReversal512.data()};
+const AacDctIvTables kShort{kAacShortHalf, kAacShortFftOrder, AacDctIvTwiddleShort.data(),
+                            AacFixedFftTwiddle64.data(), AacFixedFftBitReversal64.data()};
+
+// The 64-bit twiddle products of a complex value (re, im) with pair i: re C + im S and im C - re S.
+struct Products {
+    int64_t a;
+    int64_t b;
+};
+inline Products Twiddle(int32_t re, int32_t im, const int32_t* tw, int32_t i) {
+    const int64_t c = tw[2 * i], s = tw[2 * i + 1];
+    return {re * c + im * s, im * c - re * s};
+}
+
+inline int32_t Shift(int64_t p, int k) { return Wrap32(FloorShift64(p, k)); }
+
+// Post-twiddle scaling R(P) with e = order - s - 3.
+inline int32_t Rescale(int64_t p, int32_t e) {
+    if (e <= 0) return Shift(p, 32 + e);
+    const int64_t high = FloorShift64(p, 32);
+    return Wrap32(FloorShift64(high + (int64_t{1} << (e - 1)), e));
+}
+
+// v[k] of the rotated and folded block z (2n values): u[t] = -z[t + 3n/2] below n/2, else
+// z[t - n/2]; v[k] = u[k] - u[2n - 1 - k].
+inline int32_t Folded(const int32_t* z, int32_t n, int32_t k) {
+    const int32_t first = k < n / 2 ? WrapNeg32(z[k + 3 * n / 2]) : z[k - n / 2];
+    return WrapSub32(first, z[3 * n / 2 - 1 - k]);
+}
+
+// Divides the n values of c by 2^s with rounding when the block exponent s is positive.
+int32_t ApplyBlockExponent(int32_t* c, int32_t n) {
+    const int32_t s = AacBlockExponent(c, n);
+    if (s > 0) {
+        const int64_t half = int64_t{1} << (s - 1);
+        for (int32_t i = 0; i < n; ++i) c[i] = Wrap32(FloorShift64(c[i] + half, s));
+    }
+    return s;
+}
+
+void Fft(int32_t* c, const AacDctIvTables& t) { FixedComplexFft(c, t.order, t.fftTwiddles, t.fftBitRev); }
+
+// Complex input (X[2i], X[n - 1 - 2i]) pre-twiddled with the high word of each product sum.
+void PreTwiddleLines(const int32_t* x, int32_t* c, const AacDctIvTables& t) {
+    const int32_t n = t.n;
+    for (int32_t i = 0; i < n / 2; ++i) {
+        const Products p = Twiddle(x[2 * i], x[n - 1 - 2 * i], t.twiddles, i);
+        c[2 * i] = Shift(p.a, 32);
+        c[2 * i + 1] = Shift(p.b, 32);
+    }
+}
+
+// Placement of the inverse core's post-twiddled values.
+void PlaceInverse(const int32_t* c, int32_t* x, const AacDctIvTables& t, int32_t e, bool plain) {
+    const int32_t n = t.n;
+    for (int32_t k = 0; k < n / 2; ++k) {
+        const Products p = Twiddle(c[2 * k], c[2 * k + 1], t.twiddles, k);
+        const int32_t re = plain ? Shift(p.a, 32) : Rescale(p.a, e);
+        const int32_t im = plain ? Shift(p.b, 32) : Rescale(p.b, e);
+        if (k < n / 4) {
+            x[n - 1 - 2 * k] = WrapNeg32(re);
+            x[n / 2 - 1 - 2 * k] = WrapNeg32(im);
+        } else {
+            x[2 * k - n / 2] = re;
+            x[2 * k] = im;
+        }
+    }
+}
+
+void InverseCore(int32_t* x, const AacDctIvTables& t, bool plain) {
+    int32_t c[kAacLongHalf];
+    PreTwiddleLines(x, c, t);
+    const int32_t s = plain ? 0 : ApplyBlockExponent(c, t.n);
+    Fft(c, t);
+    PlaceInverse(c, x, t, t.order - s - 3, plain);
+}
+
+}  // namespace
+
+const AacDctIvTables& AacDctIvLong() { return kLong; }
+const AacDctIvTables& AacDctIvShort() { return kShort; }
+
+int32_t AacBlockExponent(const int32_t* v, int32_t count) {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += std::llabs(int64_t{v[i]});
+    int32_t s = 0;
+    while ((sum >> s) > (int64_t{1} << 29) - 1) ++s;
+    return s;
+}
+
+void AacMdctFixed(const int32_t* z, int32_t* out, const AacDctIvTables& t) {
+    const int32_t n = t.n;
+    int32_t c[kAacLongHalf];
+    for (int32_t i = 0; i < n / 2; ++i) {
+        const Products p = Twiddle(Folded(z, n, 2 * i), Folded(z, n, n - 1 - 2 * i), t.twiddles, i);
+        c[2 * i] = Shift(p.a + (int64_t{1} << 29), 30);
+        c[2 * i + 1] = Shift(p.b + (int64_t{1} << 29), 30);
+    }
+    Fft(c, t);
+    for (int32_t j = 0; j < n / 2; ++j) {
+        const int64_t re = c[2 * j], im = c[2 * j + 1];
+        const int64_t cj = t.twiddles[2 * j], sj = t.twiddles[2 * j + 1];
+        out[2 * j] = Shift(re * cj + im * sj, 29);
+        out[n - 1 - 2 * j] = Shift(re * sj - im * cj, 29);
+    }
+}
+
+void AacMdctBlockFloat(const int32_t* z, int32_t* out, const AacDctIvTables& t) {
+    const int32_t n = t.n;
+    int32_t c[kAacLongHalf];
+    for (int32_t i = 0; i < n / 2; ++i) {
+        const Products p = Twiddle(Folded(z, n, 2 * i), Folded(z, n, n - 1 - 2 * i), t.twiddles, i);
+        c[2 * i] = Shift(p.a, 32);
+        c[2 * i + 1] = Shift(p.b, 32);
+    }
+    const int32_t s = ApplyBlockExponent(c, n);
+    Fft(c, t);
+    const int32_t e = t.order - s - 3;
+    for (int32_t j = 0; j < n / 2; ++j) {
+        const int64_t re = c[2 * j], im = c[2 * j + 1];
+        const int64_t cj = t.twiddles[2 * j], sj = t.twiddles[2 * j + 1];
+        out[2 * j] = Rescale(re * cj + im * sj, e);
+        out[n - 1 - 2 * j] = Rescale(re * sj - im * cj, e);
+    }
+}
+
+void AacDctIvFixed(int32_t* x, const AacDctIvTables& t) { InverseCore(x, t, false); }
+void AacDctIvPlain(int32_t* x, const AacDctIvTables& t) { InverseCore(x, t, true); }
+
+void AacUnfold(const int32_t* x, int32_t* y, int32_t n) {
+    // The four quarters of AacUnfoldAt, each a straight or reversed run.
+    const int32_t h = n / 2;
+    for (int32_t t = 0; t < h; ++t) y[t] = x[t];
+    for (int32_t t = h; t < n; ++t) y[t] = WrapNeg32(x[n - 1 - t]);
+    for (int32_t t = 0; t < h; ++t) y[n + t] = x[h + t];
+    for (int32_t t = h; t < n; ++t) y[n + t] = x[3 * h - 1 - t];
+}
+
+void AacImdctFixed(int32_t* x, const AacDctIvTables& t) {
+    AacDctIvFixed(x, t);
+    int32_t lines[kAacLongHalf];
+    for (int32_t i = 0; i < t.n; ++i) lines[i] = x[i];
+    AacUnfold(lines, x, t.n);
+}
+
+}  // namespace zel

@@ -1,0 +1,175 @@
+// Fixed-point polyphase synthesis: 32 Q24 subband samples of one time slot into 32 PCM samples,
+// with the caller's 512-word V buffer and its position.
+#include "frame/export_impls.h"
+#include "mp3/polyphase_dct.h"
+#include "mp3/polyphase_fixed.h"
+#include "mp3/polyphase_vbuffer.h"
+#include "mp3/polyphase_windows.h"
+#include "mp3/round_under_mode.h"
+#include "transform/fixed_arith.h"
+
+namespace zel {
+namespace {
+
+// floor(w c / 2^32): the high word of the signed 64-bit product.
+inline int32_t HighProduct(int32_t w, int32_t c) {
+    return static_cast<int32_t>(FloorShift64(int64_t{w} * c, 32));
+}
+
+// Adds sign * HighProduct(w, c) to a wrapping 32-bit sum.
+inline uint32_t Accumulate(uint32_t acc, int32_t sign, int32_t w, int32_t c) {
+    const uint32_t t = static_cast<uint32_t>(HighProduct(w, c));
+    return sign > 0 ? acc + t : acc - t;
+}
+
+void Rounded8(const double* u, int32_t* t) {
+    double r[8];
+    LeeDct2<double, 8>(u, r, LeeFactors64f.data());
+    for (int q = 0; q < 8; ++q) t[q] = RoundUnderMode(r[q]);
+}
+
+// X[n] = sum_k y[k] cos(n (2k + 1) pi/64), n = 0..31, from the partial transforms.
+void Matrix(const int32_t* y, int32_t* x) {
+    int32_t t[32];
+    SynthesisDct32MP3(y, t);
+    for (int q = 0; q < 7; ++q) {
+        x[4 * q] = t[q];
+        x[4 * q + 2] = WrapAdd32(t[8 + q], t[9 + q]);
+        const int32_t d = WrapAdd32(t[24 + q], t[25 + q]);
+        x[4 * q + 1] = WrapAdd32(t[16 + q], d);
+        x[4 * q + 3] = WrapAdd32(t[17 + q], d);
+    }
+    x[28] = t[7];
+    x[29] = WrapAdd32(t[23], t[31]);
+    x[30] = t[15];
+    x[31] = t[31];
+}
+
+// Slot p gets V[i] = X[16 + i] and V[48 - k] = -X[k].
+void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
+    int32_t low[16], high[16];
+    for (int i = 0; i < 16; ++i) {
+        low[i] = x[16 + i];
+        high[i] = WrapNeg32(x[15 - i]);  // V[33 + i] = V[48 - (15 - i)]
+    }
+    StoreSlot(vbuf, p, low, high);
+}
+
+// Per output j = 1..31 and age m, the window coefficient DQ[c] and the sign (0 or -1 as a mask)
+// that the truncated product takes: -1 for the stored word -V[n] (n = 17..31) and again for the
+// mirror rule. Ages 0..15 at 0..15 and again at 16..31, so that with the newest slot p the slots
+// 0..15 of a run find theirs from (16 - p) mod 16 on.
+struct AgeTerms {
+    int32_t coef[32][32];
+    int32_t mask[32][32];
+};
+
+AgeTerms BuildAgeTerms() {
+    AgeTerms t{};
+    const auto& dq = SynthesisWindowQ30MP3;
+    for (int32_t j = 1; j < 32; ++j) {
+        if (j == 16) continue;
+        for (int32_t m = 0; m < 16; ++m) {
+            const int32_t i = 32 * m + j;
+            const int32_t n = j + 32 * (m & 1);
+            const bool negative = (n > 16 && n < 32) != (MirrorSign(i) < 0);
+            for (int32_t copy = 0; copy < 32; copy += 16) {
+                t.coef[j][m + copy] = dq[MirrorIndex(i)];
+                t.mask[j][m + copy] = negative ? -1 : 0;
+            }
+        }
+    }
+    return t;
+}
+
+const AgeTerms Terms = BuildAgeTerms();
+
+// sum over the 16 slots of the run of sign * HighProduct(word, coefficient).
+// Four independent partial sums keep the products from waiting on one another.
+inline uint32_t WindowRun(const int32_t* run, const int32_t* coef, const int32_t* mask) {
+    uint32_t acc[4] = {0, 0, 0, 0};
+    for (int32_t q = 0; q < 16; q += 4)
+        for (int32_t r = 0; r < 4; ++r) {
+            const uint32_t t = static_cast<uint32_t>(HighProduct(run[q + r], coef[q + r]));
+            const uint32_t m = static_cast<uint32_t>(mask[q + r]);
+            acc[r] += (t ^ m) - m;
+        }
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+
+// Output 16: V[48] of the odd-aged slots.
+uint32_t WindowMiddle(const int32_t* vbuf, int32_t p) {
+    const auto& dq = SynthesisWindowQ30MP3;
+    const int32_t* run = vbuf + MiddleRunStart(p);
+    uint32_t acc = 0;
+    for (int32_t m = 1; m < 16; m += 2) {
+        const int32_t w = run[((p + m) & 15) >> 1];
+        acc = m < 8 ? Accumulate(acc, 1, w, dq[32 * m + 16]) : Accumulate(acc, -1, w, dq[496 - 32 * m]);
+    }
+    return acc;
+}
+
+// Output 0: slots of ages m and 16 - m share coefficient DQ[32m].
+uint32_t WindowZero(const int32_t* vbuf, int32_t p) {
+    const auto& dq = SynthesisWindowQ30MP3;
+    auto v0 = [&](int32_t m) { return vbuf[(p + m) & 15]; };
+    uint32_t acc = static_cast<uint32_t>(HighProduct(v0(8), dq[256]));
+    for (int32_t m = 1; m < 8; ++m) {
+        const int32_t a = (m & 1) ? WrapSub32(v0(16 - m), v0(m)) : WrapAdd32(v0(16 - m), v0(m));
+        acc = Accumulate(acc, 1, a, dq[32 * m]);
+    }
+    return acc;
+}
+
+inline int16_t ToPcm(uint32_t acc) {
+    return Saturate16(FloorShift64(int64_t{static_cast<int32_t>(acc)} + 64, 7));
+}
+
+}  // namespace
+
+void SynthesisDct32MP3(const int32_t* y, int32_t* t) {
+    const double* c64 = LeeFactors64f.data() + 15;
+    const double* c32 = LeeFactors64f.data() + 7;
+    double g[16], h[16];
+    for (int k = 0; k < 16; ++k) {
+        g[k] = static_cast<double>(y[k]) + y[31 - k];
+        h[k] = (static_cast<double>(y[k]) - y[31 - k]) * c64[k];
+    }
+    double a[8], b[8], c[8], d[8];
+    for (int k = 0; k < 8; ++k) {
+        a[k] = g[k] + g[15 - k];
+        b[k] = (g[k] - g[15 - k]) * c32[k];
+        c[k] = h[k] + h[15 - k];
+        d[k] = (h[k] - h[15 - k]) * c32[k];
+    }
+    Rounded8(a, t);
+    Rounded8(b, t + 8);
+    Rounded8(c, t + 16);
+    Rounded8(d, t + 24);
+}
+
+ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* pVBuf,
+                                   int32_t* pVPos, int32_t mode) {
+    if (pSrc == nullptr || pDst == nullptr || pVBuf == nullptr || pVPos == nullptr)
+        return StatusNullPointer;
+    if (mode != 1 && mode != 2) return StatusBadArgument;
+    if (static_cast<uint32_t>(*pVPos) > 15) return StatusBadArgument;
+
+    const int32_t p = (*pVPos + 15) & 15;
+    *pVPos = p;
+    int32_t x[32];
+    Matrix(pSrc, x);
+    Store(x, pVBuf, p);
+
+    pDst[0] = ToPcm(WindowZero(pVBuf, p));
+    pDst[16 * mode] = ToPcm(WindowMiddle(pVBuf, p));
+    const int32_t offset = (16 - p) & 15;
+    for (int32_t j = 1; j < 16; ++j) {
+        const int32_t* run = pVBuf + PairRunStart(p, j);
+        pDst[j * mode] = ToPcm(WindowRun(run, Terms.coef[j] + offset, Terms.mask[j] + offset));
+        pDst[(32 - j) * mode] = ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
+    }
+    return StatusOk;
+}
+
+}  // namespace zel

@@ -1,0 +1,156 @@
+// The 64-band synthesis stages. The complex modulation splits into two cosine transforms of
+// type IV and length 64, A = DCT-IV(Xr) and B = DCT-IV(Xi reversed) (which is the sine
+// transform of Xi with alternating signs), unfolded as
+//   V[2m] = B[2m] - A[2m],          V[2m + 1] = -B[2m + 1] - A[2m + 1],
+//   V[127 - 2m] = A[2m] + B[2m],    V[126 - 2m] = A[2m + 1] - B[2m + 1],   m = 0..31.
+// Each DCT-IV of x runs through one 32-point FFT: z[n] = (x[2n] + i x[63 - 2n]) e^(-i phi_n),
+// phi_n = (4n + 1) pi/256; Z = FFT(z); u[k] = Z[k] e^(-i pi k/64)/64 (the bank's 1/64 taken
+// here); y[2k] = Re u[k], y[63 - 2k] = -Im u[k].
+#include <xmmintrin.h>
+
+#include <cmath>
+
+#include "qmf/sbr_float_synthesis.h"
+
+namespace zel {
+namespace {
+
+using V = __m128;
+
+inline V Load(const float* p) {
+    return _mm_loadu_ps(p);
+}
+inline void Store(float* p, V v) {
+    _mm_storeu_ps(p, v);
+}
+inline V Reverse(V v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+inline V Evens(V a, V b) {
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+}
+inline V Odds(V a, V b) {
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+struct SynthesisTwiddles {
+    alignas(16) float preC[32];   // cos phi_n
+    alignas(16) float preS[32];   // sin phi_n
+    alignas(16) float postC[32];  // cos(pi k/64)/64
+    alignas(16) float postS[32];  // sin(pi k/64)/64
+};
+
+SynthesisTwiddles BuildSynthesisTwiddles() {
+    SynthesisTwiddles t;
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < 32; ++n) {
+        t.preC[n] = static_cast<float>(std::cos(pi * (4 * n + 1) / 256.0));
+        t.preS[n] = static_cast<float>(std::sin(pi * (4 * n + 1) / 256.0));
+        t.postC[n] = static_cast<float>(std::cos(pi * n / 64.0) / 64.0);
+        t.postS[n] = static_cast<float>(std::sin(pi * n / 64.0) / 64.0);
+    }
+    return t;
+}
+
+// Built once when the library loads.
+const SynthesisTwiddles kTwiddles = BuildSynthesisTwiddles();
+
+// Pre-rotation of (a + i b) for n = 4q .. 4q + 3 into interleaved z.
+inline void PreRotate(V a, V b, int q, float* z) {
+    const V c = _mm_load_ps(kTwiddles.preC + 4 * q);
+    const V s = _mm_load_ps(kTwiddles.preS + 4 * q);
+    const V zr = _mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, s));
+    const V zi = _mm_sub_ps(_mm_mul_ps(b, c), _mm_mul_ps(a, s));
+    _mm_store_ps(z + 8 * q, _mm_unpacklo_ps(zr, zi));
+    _mm_store_ps(z + 8 * q + 4, _mm_unpackhi_ps(zr, zi));
+}
+
+// FFT and post-rotation of one DCT-IV: even[k] = y[2k], odd[k] = y[63 - 2k], k = 0..31.
+void TransformAndPostRotate(const float* z, const ComplexFftSpec* fft, uint8_t* work, float* even,
+                            float* odd) {
+    alignas(16) float out[64];
+    ComplexFftForward(z, out, fft, work);
+    for (int q = 0; q < 8; ++q) {
+        const V p0 = _mm_load_ps(out + 8 * q);
+        const V p1 = _mm_load_ps(out + 8 * q + 4);
+        const V zr = Evens(p0, p1);
+        const V zi = Odds(p0, p1);
+        const V c = _mm_load_ps(kTwiddles.postC + 4 * q);
+        const V s = _mm_load_ps(kTwiddles.postS + 4 * q);
+        _mm_store_ps(even + 4 * q, _mm_add_ps(_mm_mul_ps(zr, c), _mm_mul_ps(zi, s)));
+        _mm_store_ps(odd + 4 * q, _mm_sub_ps(_mm_mul_ps(zr, s), _mm_mul_ps(zi, c)));
+    }
+}
+
+// The unfolding above, from the halves of A and B.
+void Unfold(const float* evenA, const float* oddA, const float* evenB, const float* oddB,
+            float* v) {
+    for (int m = 0; m < 32; ++m) {
+        const int j = 31 - m;  // A[2m + 1] = oddA[31 - m]
+        v[2 * m] = evenB[m] - evenA[m];
+        v[2 * m + 1] = -oddB[j] - oddA[j];
+        v[127 - 2 * m] = evenA[m] + evenB[m];
+        v[126 - 2 * m] = oddA[j] - oddB[j];
+    }
+}
+
+}  // namespace
+
+void SbrSynthesisModulateComplex(const float* xr, const float* xi, const ComplexFftSpec* fft,
+                                 uint8_t* work, float* v) {
+    alignas(16) float za[64], zb[64];
+    for (int q = 0; q < 8; ++q) {
+        // x[2n] and x[63 - 2n] for n = 4q .. 4q + 3.
+        const V re = Evens(Load(xr + 8 * q), Load(xr + 8 * q + 4));
+        const V reHigh = Reverse(Odds(Load(xr + 56 - 8 * q), Load(xr + 60 - 8 * q)));
+        const V im = Evens(Load(xi + 8 * q), Load(xi + 8 * q + 4));
+        const V imHigh = Reverse(Odds(Load(xi + 56 - 8 * q), Load(xi + 60 - 8 * q)));
+        PreRotate(re, reHigh, q, za);
+        PreRotate(imHigh, im, q, zb);  // the reversed sequence: x'[2n] = Xi[63 - 2n]
+    }
+    alignas(16) float evenA[32], oddA[32], evenB[32], oddB[32];
+    TransformAndPostRotate(za, fft, work, evenA, oddA);
+    TransformAndPostRotate(zb, fft, work, evenB, oddB);
+    Unfold(evenA, oddA, evenB, oddB, v);
+}
+
+void SbrSynthesisModulateInterleaved(const float* x, const ComplexFftSpec* fft, uint8_t* work,
+                                     float* v) {
+    alignas(16) float re[64], im[64];
+    for (int q = 0; q < 16; ++q) {
+        const V p0 = Load(x + 8 * q);
+        const V p1 = Load(x + 8 * q + 4);
+        _mm_store_ps(re + 4 * q, Evens(p0, p1));
+        _mm_store_ps(im + 4 * q, Odds(p0, p1));
+    }
+    SbrSynthesisModulateComplex(re, im, fft, work, v);
+}
+
+// The orthonormal DCT-II y of X gives v(32 + m) = y(m) / (32 s(m)), s(0) = 1/8 and
+// s(m) = sqrt2/8, and the cosine's symmetries the rest: v(32 - m) = v(32 + m), v(96 + m) =
+// -v(96 - m).
+void SbrSynthesisModulateReal(const float* x, const DctForwardSpec* dct, uint8_t* work, float* v) {
+    static constexpr float kRoot2By8 = 0.176776695296636881f;
+    alignas(16) float y[64];
+    DctForward(x, y, dct, work);
+    v[32] = y[0] * 0.25f;
+    for (int m = 1; m < 64; ++m) v[32 + m] = kRoot2By8 * y[m];
+    for (int m = 1; m <= 32; ++m) v[32 - m] = v[32 + m];
+    for (int m = 1; m < 32; ++m) v[96 + m] = -v[96 - m];
+}
+
+void SbrSynthesisWindow(const float* delay, int32_t p, const float* window, float* out) {
+    for (int q = 0; q < 16; ++q) {
+        V acc = _mm_setzero_ps();
+        for (int j = 0; j < 5; ++j) {
+            const float* v0 = delay + (p + 256 * j) % kSbrSynthesisDelay;
+            const float* v1 = delay + (p + 256 * j + 192) % kSbrSynthesisDelay;
+            const float* c = window + 128 * j;
+            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 4 * q), Load(v0 + 4 * q)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 64 + 4 * q), Load(v1 + 4 * q)));
+        }
+        Store(out + 4 * q, acc);
+    }
+}
+
+}  // namespace zel
