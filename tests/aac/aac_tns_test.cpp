@@ -294,3 +294,97 @@ TEST(TnsChecks, InOrderBeforeAnyLineChanges) {
 }
 
 }  // namespace
+
+#include "tests/common/aac_raw_block.h"
+#include "tests/common/aac_streams.h"
+
+namespace {
+
+// TNS of real LC streams: the library's decoding of the dequantised (and, for short windows,
+// deinterleaved) spectrum against the double all-pole filter with the stream's coefficients.
+TEST(TnsRealStreams, DecodingAgainstTheDoubleFilter) {
+    int64_t longFilters = 0, shortFilters = 0;
+    double worst = 0;
+    struct Case {
+        int rate, channels, bitrate;
+        std::vector<std::string> effects;
+    };
+    // White noise under a slow envelope: TNS on long windows now and then.
+    const std::vector<std::string> pulsed = {"synth", "1", "whitenoise", "synth", "1", "sine", "amod", "5"};
+    for (const Case& c : {Case{44100, 1, 96000, pulsed}, Case{48000, 2, 128000, zeltest::TransientSoxEffects(1.0)},
+                          Case{32000, 1, 64000, pulsed}, Case{22050, 2, 64000, zeltest::TransientSoxEffects(1.0)}}) {
+        zeltest::AacStreamOptions o;
+        o.sampleRate = c.rate;
+        o.channels = c.channels;
+        o.bitrate = c.bitrate;
+        o.soxEffects = c.effects;
+        o.ffmpegArgs = {"-aac_pns", "0", "-aac_is", "0", "-aac_ms", "0"};
+        zeltest::AacStream s;
+        ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
+        s.bytes.insert(s.bytes.end(), 4, 0);
+        for (const zeltest::AdtsFrame& f : s.frames) {
+            uint8_t* p = s.bytes.data() + f.offset;
+            ADTSFrameHeader h;
+            ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
+            const int sfi = h.sampling_frequency_index;
+            zeltest::AacRawBlock block;
+            zeltest::DecodeAacRawBlock(p, sfi, {}, &block);
+            ASSERT_EQ(block.status, StatusOk) << block.failure;  // no -155 either
+            for (zeltest::AacChannel& ch : block.channels) {
+                if (!ch.info.tns_data_present) continue;
+                const IcsInfo& ics = ch.ics;
+                const bool isShort = ics.window_sequence == 2;
+                const int winLen = isShort ? 128 : 1024;
+                ASSERT_EQ(zelsQuantInv_AAC_32s_I(ch.quantSpec, ch.scaleFactor, ics.num_window_groups,
+                                                 ics.window_group_length, ics.max_sfb, ch.sfbCb, sfi, winLen),
+                          StatusOk);
+                std::vector<int32_t> spec(ch.quantSpec, ch.quantSpec + 1024);
+                if (isShort) {
+                    ASSERT_EQ(zelsDeinterleaveSpectrum_AAC_32s(ch.quantSpec, spec.data(), ics.num_window_groups,
+                                                               ics.window_group_length, ics.max_sfb, sfi, 128),
+                              StatusOk);
+                }
+                std::vector<double> ref(spec.begin(), spec.end());
+                std::vector<double> tol(1024, 1.0);
+                const int16_t* swb = isShort ? zel::AacSwbOffsetShort[sfi] : zel::AacSwbOffsetLong[sfi];
+                const int numSwb = isShort ? zel::AacNumSwbShort[sfi] : zel::AacNumSwbLong[sfi];
+                const int maxBand = std::min<int>(ics.max_sfb, zel::TnsMaxBands[sfi][isShort]);
+                const NoiselessChannelInfo& in = ch.info;
+                int filter = 0, dirAt = 0, coefAt = 0;
+                for (int w = 0; w < (isShort ? 8 : 1); ++w) {
+                    int top = numSwb;
+                    for (int k = 0; k < in.tns_n_filt[w]; ++k, ++filter) {
+                        const int bottom = std::max(top - in.tns_length[filter], 0);
+                        const int order = in.tns_order[filter];
+                        if (order > 0) {
+                            std::vector<int8_t> idx(ch.tnsCoef + coefAt, ch.tnsCoef + coefAt + order);
+                            coefAt += order;
+                            const std::vector<double> a = LpcDouble(idx, in.tns_coef_res[w]);
+                            const int start = 128 * w * isShort + swb[std::min(bottom, maxBand)];
+                            const int end = 128 * w * isShort + swb[std::min(top, maxBand)];
+                            FilterDouble(ref, start, end, in.tns_direction[dirAt++], a, true);
+                            const double gain = ErrorGain(a, std::max(end - start, 0));
+                            for (int i = start; i < end; ++i) tol[i] = gain + 1;
+                            (isShort ? shortFilters : longFilters) += end > start;
+                        }
+                        top = bottom;
+                    }
+                }
+                ASSERT_EQ(zelsDecodeTNS_AAC_32s_I(spec.data(), in.tns_n_filt, in.tns_length, in.tns_order,
+                                                  in.tns_coef_res, ch.tnsCoef, in.tns_direction, ics.max_sfb, 0,
+                                                  sfi, winLen),
+                          StatusOk);
+                for (int i = 0; i < 1024; ++i) {
+                    const double allowed = tol[i] + 1e-4 * std::fabs(ref[i]);
+                    worst = std::max(worst, std::fabs(spec[i] - ref[i]) / allowed);
+                    ASSERT_LE(std::fabs(spec[i] - ref[i]), allowed) << "line " << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(longFilters, 0);
+    std::cout << "TNS filters checked: long " << longFilters << ", short " << shortFilters
+              << "; worst error as a fraction of its bound " << worst << "\n";
+}
+
+}  // namespace
