@@ -95,7 +95,7 @@ bool MakeAacStream(const AacStreamOptions& o, AacStream* out) {
     TempDir dir;
     const std::string wav = dir.File("in.wav");
     const std::string aac = dir.File("out.aac");
-    std::vector<std::string> sox = {"sox", "-n", "-r", Num(o.sampleRate), "-c", Num(o.channels),
+    std::vector<std::string> sox = {"sox", "-R", "-n", "-r", Num(o.sampleRate), "-c", Num(o.channels),
                                     "-b", "16", wav};
     const std::vector<std::string> effects =
         o.soxEffects.empty() ? DefaultSoxEffects(o.seconds, o.channels) : o.soxEffects;
