@@ -185,13 +185,17 @@ TEST(AacDecoder, MainProfilePredictionMatchesLibfaad) {
         const int64_t longFrames =
             ours.stats.windowSequences[0] + ours.stats.windowSequences[1] + ours.stats.windowSequences[3];
         EXPECT_GT((spec.channels == 1 ? 2 : 4) * ours.stats.predictionFrames, longFrames);
+        EXPECT_GT(ours.stats.predictorResets, 0);
         const PcmDifference d = ComparePcm(ours.pcm, kFaadDelay, faad, 0);
         double signal = 0;
         for (const auto& plane : faad.planes)
             for (int16_t v : plane) signal += double(v) * v;
         signal /= double(faad.planes.size() * faad.planes[0].size());
         const double snr = 10.0 * std::log10(signal / std::max(d.rms * d.rms, 1e-12));
-        std::printf("[ figures  ] %s: SNR %.1f dB, RMS %.4f LSB, peak %d LSB\n", spec.name.c_str(), snr, d.rms, d.peak);
+        std::printf("[ figures  ] %s: SNR %.1f dB, RMS %.4f LSB, peak %d LSB, %lld of %lld long channel-frames "
+                    "predicted, %lld reset groups\n",
+                    spec.name.c_str(), snr, d.rms, d.peak, static_cast<long long>(ours.stats.predictionFrames),
+                    static_cast<long long>(longFrames), static_cast<long long>(ours.stats.predictorResets));
         EXPECT_TRUE(d.matched);
         EXPECT_GE(snr, 70.0);
     }

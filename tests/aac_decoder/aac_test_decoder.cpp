@@ -125,6 +125,7 @@ struct AacTestDecoder::Impl {
         if (ch.ics.predictor_data_present) {
             ++stats.predictionFrames;
             if (ch.ics.predictor_reset) {
+                ++stats.predictorResets;
                 s = zelsFDPResetGroup_32f(ch.ics.predictor_reset_group_number - 1, 30, ch.predictors);
                 if (s != StatusOk) return s;
             }

@@ -35,6 +35,7 @@ struct AacDecodeStats {
     int64_t noiseBands = 0;
     int64_t tnsChannels = 0;
     int64_t predictionFrames = 0;               // Main: long channel-frames with predictor data
+    int64_t predictorResets = 0;                // Main: reset groups served
 };
 
 class AacTestDecoder {
