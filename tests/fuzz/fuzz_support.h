@@ -11,18 +11,23 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/common/variant.h"
 #include "tests/fuzz/known_findings.h"
 
 // A failed check is a finding: libFuzzer saves the input that caused the abort.
-#define FUZZ_CHECK(cond)                                                                \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
+#define FUZZ_CHECK(cond)                                                                        \
+    do {                                                                                        \
+        if (!(cond)) {                                                                          \
             std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                               \
-        }                                                                               \
+            std::abort();                                                                       \
+        }                                                                                       \
     } while (0)
 
 namespace zelfuzz {
+
+// Each input picks the code variant its exports run (0 = SSSE3, 1 = SSSE3 + MOVBE), so both are
+// fuzzed whatever the machine: `const VariantScope variant(in.ConsumeBool());`.
+using zeltest::VariantScope;
 
 constexpr uint8_t kCanary = 0xA5;
 
@@ -47,7 +52,9 @@ public:
     size_t offset() const { return offset_; }
     size_t size() const { return size_; }
     template <typename T>
-    T* as() const { return reinterpret_cast<T*>(data()); }
+    T* as() const {
+        return reinterpret_cast<T*>(data());
+    }
 
     // The bytes before data() still hold the canary.
     bool HeadUntouched() const {
