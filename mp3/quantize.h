@@ -40,18 +40,19 @@ constexpr int32_t kQuantStepMin_MP3 = -210;   // global_gain 0
 constexpr int32_t kQuantStepMax_MP3 = 45;     // global_gain 255
 
 // ---- Tables ----
-// Built at load time by their rules.
-extern const std::array<int32_t, 256> QuantSmallTable_MP3;  // floor(n^(3/4) + 0.4054)
-extern const int32_t QuantFracTable_MP3[4];        // entries 1..3: 2^(k/4) / 4 in Q31
-extern const int32_t QuantPowerPieces_MP3[7][3];   // rows for octaves j = 5..11 above n = 1024
-// round(n^(4/3) 2^(-k/4) 2^28) for n 1..3, 2^25 for n 4..15
+// Power-law tables, built at load time by their rules:
+//   QuantSmallTable_MP3[n]      floor(n^(3/4) + 0.4054)
+//   DequantSmallTable_MP3[k][n] round(n^(4/3) 2^(-k/4) 2^28) for n 1..3, 2^25 for n 4..15
+//   DequantMidTable_MP3[n]      round(n^(4/3) 2^23) for n 16..63, 2^21 for n 64..128
+//   DequantHighTable_MP3[n]     round(n^(4/3) 2^13) for n 129..8206
+extern const std::array<int32_t, 256> QuantSmallTable_MP3;
 extern const std::array<std::array<int32_t, 16>, 4> DequantSmallTable_MP3;
-// round(n^(4/3) 2^23) for n 16..63, 2^21 for 64..128
 extern const std::array<int32_t, 129> DequantMidTable_MP3;
-extern const int32_t DequantFracTable_MP3[4];      // 2^(-k/4) in Q31, k = 0 saturated
-// round(n^(4/3) 2^13) for n 129..8206
 extern const std::array<int32_t, 8207> DequantHighTable_MP3;
-// Typed.
+// Typed constants.
+extern const int32_t QuantFracTable_MP3[4];        // entries 1..3: 2^(k/4) / 4 in Q31
+extern const int32_t QuantPowerPieces_MP3[7][3];   // (c1, c2, c3) per octave j = 5..11 of n / 1024
+extern const int32_t DequantFracTable_MP3[4];      // 2^(-k/4) in Q31, k = 0 saturated
 extern const int32_t RatioThresholdTable_MP3[19];  // Q31, falling
 extern const int32_t StepOffsetTable_MP3[20];
 extern const uint8_t RegionSplitTable_MP3[23][2];  // (region0_count, region1_count)
