@@ -55,23 +55,46 @@ void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
     StoreSlot(vbuf, p, low, high);
 }
 
-// Outputs j and 32 - j (j = 1..15) from their shared run, slot q at offset q.
-void WindowPair(const int32_t* run, int32_t p, int32_t j, uint32_t* accLow, uint32_t* accHigh) {
+// Per output j = 1..31 and age m, the window coefficient DQ[c] and the sign (0 or -1 as a mask)
+// that the truncated product takes: -1 for the stored word -V[n] (n = 17..31) and again for the
+// mirror rule. Ages 0..15 at 0..15 and again at 16..31, so that with the newest slot p the slots
+// 0..15 of a run find theirs from (16 - p) mod 16 on.
+struct AgeTerms {
+    int32_t coef[32][32];
+    int32_t mask[32][32];
+};
+
+AgeTerms BuildAgeTerms() {
+    AgeTerms t{};
     const auto& dq = SynthesisWindowQ30MP3;
-    uint32_t lo = 0, hi = 0;
-    for (int32_t m = 0; m < 16; ++m) {
-        const int32_t w = run[(p + m) & 15];
-        const int32_t parity = (m & 1) ? 1 : -1;  // output 32 - j: -V[j] on even ages
-        if (m < 8) {
-            lo = Accumulate(lo, 1, w, dq[32 * m + j]);
-            hi = Accumulate(hi, parity, w, dq[32 * m + 32 - j]);
-        } else {
-            lo = Accumulate(lo, -1, w, dq[512 - 32 * m - j]);
-            hi = Accumulate(hi, -parity, w, dq[480 - 32 * m + j]);
+    for (int32_t j = 1; j < 32; ++j) {
+        if (j == 16) continue;
+        for (int32_t m = 0; m < 16; ++m) {
+            const int32_t i = 32 * m + j;
+            const int32_t n = j + 32 * (m & 1);
+            const bool negative = (n > 16 && n < 32) != (MirrorSign(i) < 0);
+            for (int32_t copy = 0; copy < 32; copy += 16) {
+                t.coef[j][m + copy] = dq[MirrorIndex(i)];
+                t.mask[j][m + copy] = negative ? -1 : 0;
+            }
         }
     }
-    *accLow = lo;
-    *accHigh = hi;
+    return t;
+}
+
+const AgeTerms Terms = BuildAgeTerms();
+
+// sum over the 16 slots of the run of sign * HighProduct(word, coefficient).
+// Four independent partial sums keep the products from waiting on one another.
+inline uint32_t WindowRun(const int32_t* run, const int32_t* coef, const int32_t* mask) {
+    uint32_t acc[4] = {0, 0, 0, 0};
+    for (int32_t q = 0; q < 16; q += 4)
+        for (int32_t r = 0; r < 4; ++r) {
+            const uint32_t t = static_cast<uint32_t>(HighProduct(run[q + r], coef[q + r]));
+            const uint32_t m = static_cast<uint32_t>(mask[q + r]);
+            acc[r] += (t ^ m) - m;
+        }
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
 }
 
 // Output 16: V[48] of the odd-aged slots.
@@ -140,11 +163,11 @@ ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* 
 
     pDst[0] = ToPcm(WindowZero(pVBuf, p));
     pDst[16 * mode] = ToPcm(WindowMiddle(pVBuf, p));
+    const int32_t offset = (16 - p) & 15;
     for (int32_t j = 1; j < 16; ++j) {
-        uint32_t lo = 0, hi = 0;
-        WindowPair(pVBuf + PairRunStart(p, j), p, j, &lo, &hi);
-        pDst[j * mode] = ToPcm(lo);
-        pDst[(32 - j) * mode] = ToPcm(hi);
+        const int32_t* run = pVBuf + PairRunStart(p, j);
+        pDst[j * mode] = ToPcm(WindowRun(run, Terms.coef[j] + offset, Terms.mask[j] + offset));
+        pDst[(32 - j) * mode] = ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
     }
     return StatusOk;
 }
