@@ -5,33 +5,13 @@
 #include "qmf/sbr_fixed_arith.h"
 #include "qmf/sbr_fixed_record.h"
 #include "qmf/sbr_fixed_tables.h"
+#include "qmf/sbr_fixed_windows.h"
 #include "transform/fixed_fft.h"
 
 namespace zel {
+namespace {
 
 constexpr int32_t kAnalysisWords = 320;
-
-// acc[i] += hi(history[(start + i) mod length], coef[i]) for i < count: one run of the circular
-// history, split where it wraps.
-inline void AccumulateRun(const int32_t* history, int32_t length, int32_t start, int32_t count,
-                          const int32_t* coef, int32_t* acc) {
-    const int32_t first = start + count <= length ? count : length - start;
-    for (int32_t i = 0; i < first; ++i) acc[i] = WrapAdd32(acc[i], HighWord(history[start + i], coef[i]));
-    for (int32_t i = first; i < count; ++i) {
-        acc[i] = WrapAdd32(acc[i], HighWord(history[start + i - length], coef[i]));
-    }
-}
-
-// u[n] = sum_{j<5} hi(x[n + 64j], e[n + 64j]), x[m] = delay[(m + 32p) mod 320].
-void SbrAnalysisWindowFixed(const int32_t* delay, int32_t p, int32_t* u) {
-    const int32_t* e = SbrQmfPrototypeEvenQ30();
-    for (int n = 0; n < 64; ++n) u[n] = 0;
-    for (int j = 0; j < 5; ++j) {
-        AccumulateRun(delay, kAnalysisWords, (64 * j + 32 * p) % kAnalysisWords, 64, e + 64 * j, u);
-    }
-}
-
-namespace {
 
 // Checks, block position, sample store and windowing shared by both banks; false with the
 // status on a failed check.
@@ -118,10 +98,12 @@ ZelStatus zelsAnalysisFilterInit_SBRLP_32s(uint8_t* pMem) {
     return SbrFixedInit(pMem, kTagSbrAnalysisStateLp32s, kAnalysisWords);
 }
 ZelStatus zelsAnalysisFilterInitAlloc_SBRHQ_32s32sc(SbrAnalysisStateHq32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateHq32s, kAnalysisWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateHq32s,
+                             kAnalysisWords);
 }
 ZelStatus zelsAnalysisFilterInitAlloc_SBRLP_32s(SbrAnalysisStateLp32s** ppState) {
-    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateLp32s, kAnalysisWords);
+    return SbrFixedInitAlloc(reinterpret_cast<void**>(ppState), kTagSbrAnalysisStateLp32s,
+                             kAnalysisWords);
 }
 ZelStatus zelsAnalysisFilterFree_SBRHQ_32s32sc(SbrAnalysisStateHq32s* pState) {
     return SbrFixedFree(pState, kTagSbrAnalysisStateHq32s);
@@ -134,7 +116,8 @@ ZelStatus zelsAnalysisFilter_SBRHQ_32s32sc(const int32_t* pSrc, zelComplex32s* p
                                            SbrAnalysisStateHq32s* pState) {
     int32_t u[64];
     ZelStatus status;
-    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateHq32s, kx, u, &status)) return status;
+    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateHq32s, kx, u, &status))
+        return status;
     AnalysisHq(u, kx, &pDst->re);
     return StatusOk;
 }
@@ -143,7 +126,8 @@ ZelStatus zelsAnalysisFilter_SBRLP_32s(const int32_t* pSrc, int32_t* pDst, int32
                                        SbrAnalysisStateLp32s* pState) {
     int32_t u[64];
     ZelStatus status;
-    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateLp32s, kx, u, &status)) return status;
+    if (!AnalysisStart(pSrc, pDst, pState, kTagSbrAnalysisStateLp32s, kx, u, &status))
+        return status;
     AnalysisLp(u, kx, pDst);
     return StatusOk;
 }

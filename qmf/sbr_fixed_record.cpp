@@ -6,7 +6,9 @@
 
 namespace zel {
 
-SbrFixedHeader* SbrFixedRecord(void* handle) { return static_cast<SbrFixedHeader*>(AlignUp16(handle)); }
+SbrFixedHeader* SbrFixedRecord(void* handle) {
+    return static_cast<SbrFixedHeader*>(AlignUp16(handle));
+}
 
 void SbrFixedBuild(void* mem, uint32_t tag, int32_t words, int32_t owned) {
     SbrFixedHeader* r = SbrFixedRecord(mem);

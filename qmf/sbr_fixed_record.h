@@ -32,7 +32,9 @@ constexpr int32_t kSbrFixedHeaderBytes = 32;
 
 // Bytes GetSize reports for a record of `words` delay words: 15 bytes of alignment slack, the
 // header and the delay line.
-constexpr int32_t SbrFixedRecordBytes(int32_t words) { return 15 + kSbrFixedHeaderBytes + 4 * words; }
+constexpr int32_t SbrFixedRecordBytes(int32_t words) {
+    return 15 + kSbrFixedHeaderBytes + 4 * words;
+}
 static_assert(SbrFixedRecordBytes(320) == 1327 && SbrFixedRecordBytes(1280) == 5167 &&
                   SbrFixedRecordBytes(640) == 2607,
               "fixed-point SBR record sizes");

@@ -10,8 +10,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQ30 = 1073741824.0;
 
-int32_t Truncated(double x) { return static_cast<int32_t>(kQ30 * x); }
-int32_t Nearest(double x) { return static_cast<int32_t>(std::lround(kQ30 * x)); }
+int32_t Truncated(double x) {
+    return static_cast<int32_t>(kQ30 * x);
+}
+int32_t Nearest(double x) {
+    return static_cast<int32_t>(std::lround(kQ30 * x));
+}
 
 void Pair(int32_t (&dst)[2], double re, double im) {
     dst[0] = Truncated(re);
@@ -32,7 +36,8 @@ void BuildFft(SbrFftTables<Order>* t, FixedTwiddleRounding rounding) {
 
 SbrFixedTables Build() {
     SbrFixedTables t{};
-    for (int m = 0; m < 640; ++m) t.prototypeQ30[m] = Truncated(static_cast<double>(SbrQmfPrototype[m]));
+    for (int m = 0; m < 640; ++m)
+        t.prototypeQ30[m] = Truncated(static_cast<double>(SbrQmfPrototype[m]));
     for (int m = 0; m < 320; ++m) t.prototypeEvenQ30[m] = t.prototypeQ30[2 * m];
     for (int n = 0; n < 32; ++n) {
         const double phi = (4 * n + 1) * kPi / 256;

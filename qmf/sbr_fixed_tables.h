@@ -49,8 +49,12 @@ struct SbrFixedTables {
 extern const SbrFixedTables kSbrFixed;
 
 // The two integer copies of the prototype, shared by the analysis and synthesis banks.
-inline const int32_t* SbrQmfPrototypeQ30() { return kSbrFixed.prototypeQ30; }
-inline const int32_t* SbrQmfPrototypeEvenQ30() { return kSbrFixed.prototypeEvenQ30; }
+inline const int32_t* SbrQmfPrototypeQ30() {
+    return kSbrFixed.prototypeQ30;
+}
+inline const int32_t* SbrQmfPrototypeEvenQ30() {
+    return kSbrFixed.prototypeEvenQ30;
+}
 
 }  // namespace zel
 

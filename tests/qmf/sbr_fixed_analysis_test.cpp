@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qmf/sbr_fixed_arith.h"
 #include "qmf/sbr_fixed_tables.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
@@ -27,8 +28,12 @@ int32_t AnalysisSize() {
     EXPECT_EQ(zelsAnalysisFilterGetSize_SBRHQ_32s32sc(&s), StatusOk);
     return s;
 }
-FixedBank HqBank(int offset = 0) { return FixedBank(AnalysisSize(), zelsAnalysisFilterInit_SBRHQ_32s32sc, offset); }
-FixedBank LpBank(int offset = 0) { return FixedBank(AnalysisSize(), zelsAnalysisFilterInit_SBRLP_32s, offset); }
+FixedBank HqBank(int offset = 0) {
+    return FixedBank(AnalysisSize(), zelsAnalysisFilterInit_SBRHQ_32s32sc, offset);
+}
+FixedBank LpBank(int offset = 0) {
+    return FixedBank(AnalysisSize(), zelsAnalysisFilterInit_SBRLP_32s, offset);
+}
 
 // The standard's windowed sums U[n] for slot t of the sample sequence s (zero before 0).
 std::vector<double> Windowed(const std::vector<int32_t>& s, int t) {
@@ -44,7 +49,8 @@ std::vector<double> Windowed(const std::vector<int32_t>& s, int t) {
 
 std::complex<double> ComplexBand(const std::vector<double>& u, int k) {
     std::complex<double> x = 0;
-    for (int n = 0; n < 64; ++n) x += 2.0 * u[n] * std::polar(1.0, kPi * (k + 0.5) * (2 * n - 0.5) / 64);
+    for (int n = 0; n < 64; ++n)
+        x += 2.0 * u[n] * std::polar(1.0, kPi * (k + 0.5) * (2 * n - 0.5) / 64);
     return x;
 }
 double RealBand(const std::vector<double>& u, int k) {
@@ -62,9 +68,9 @@ Outputs RunBoth(const std::vector<int32_t>& s, int32_t kx = 32) {
     const int slots = static_cast<int>(s.size() / 32);
     Outputs o{std::vector<int32_t>(64 * slots), std::vector<int32_t>(32 * slots)};
     for (int t = 0; t < slots; ++t) {
-        EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(s.data() + 32 * t,
-                                                   reinterpret_cast<zelComplex32s*>(o.hq.data() + 64 * t),
-                                                   kx, hq.as<SbrAnalysisStateHq32s>()),
+        EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(
+                      s.data() + 32 * t, reinterpret_cast<zelComplex32s*>(o.hq.data() + 64 * t), kx,
+                      hq.as<SbrAnalysisStateHq32s>()),
                   StatusOk);
         EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(s.data() + 32 * t, o.lp.data() + 32 * t, kx,
                                                lp.as<SbrAnalysisStateLp32s>()),
@@ -105,9 +111,11 @@ TEST(SbrFixedTables, PrototypeCopiesAndRotations) {
     EXPECT_EQ(zel::kSbrFixed.analysisPost[0][0], 1 << 30);
     EXPECT_EQ(zel::kSbrFixed.analysisPost[0][1], 0);
     for (int k = 0; k < 32; ++k) {  // 2^30 times single-precision values
-        EXPECT_EQ(zel::kSbrFixed.analysisPost[k][0], std::ldexp(static_cast<float>(std::cos(k * kPi / 64)), 30));
+        EXPECT_EQ(zel::kSbrFixed.analysisPost[k][0],
+                  std::ldexp(static_cast<float>(std::cos(k * kPi / 64)), 30));
     }
-    EXPECT_EQ(zel::kSbrFixed.analysisPre[0][0], static_cast<int32_t>(std::ldexp(std::cos(kPi / 256), 30)));
+    EXPECT_EQ(zel::kSbrFixed.analysisPre[0][0],
+              static_cast<int32_t>(std::ldexp(std::cos(kPi / 256), 30)));
     EXPECT_EQ(zel::kSbrFixed.analysisRealPre[48][0], 1 << 30);
     EXPECT_EQ(zel::kSbrFixed.analysisRealPre[48][1], 0);
 }
@@ -127,7 +135,8 @@ TEST_P(SbrFixedAnalysis, WorstCaseInputsStayWithinTheBound) {
         for (bool imaginary : {false, true}) {
             std::vector<int32_t> s(32 * 12, 0);
             for (int m = 0; m < 320; ++m) {
-                const double phase = kPi * (band + 0.5) * (2 * (m % 64) - (imaginary ? 0.5 : 96.0)) / 64;
+                const double phase =
+                    kPi * (band + 0.5) * (2 * (m % 64) - (imaginary ? 0.5 : 96.0)) / 64;
                 const double g = Proto(2 * m) * (imaginary ? std::sin(phase) : std::cos(phase));
                 s[32 * 9 + 31 - m] = g >= 0 ? (1 << 29) : -(1 << 29);
             }
@@ -147,15 +156,16 @@ TEST_P(SbrFixedAnalysis, AgreesWithTheFloatBank) {
     int32_t specBytes, initBytes, workBytes;
     double worstHq = 0, worstLp = 0;
     {
-        ASSERT_EQ(zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(&specBytes, &initBytes, &workBytes), StatusOk);
+        ASSERT_EQ(zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(&specBytes, &initBytes, &workBytes),
+                  StatusOk);
         std::vector<uint8_t> spec(specBytes), init(initBytes + 1), work(workBytes + 1);
         SbrAnalysisSpecRToC32fc* p = nullptr;
         ASSERT_EQ(zelsAnalysisFilterInit_SBR_RToC_32f32fc(&p, spec.data(), init.data()), StatusOk);
         std::vector<zelComplex32f> rows(32 * 24);
         std::vector<zelComplex32f*> rowPtrs(24);
         for (int t = 0; t < 24; ++t) rowPtrs[t] = rows.data() + 32 * t;
-        ASSERT_EQ(zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(src.data(), rowPtrs.data(), window.data(), 24, 0,
-                                                          32, p, work.data()),
+        ASSERT_EQ(zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(src.data(), rowPtrs.data(), window.data(),
+                                                          24, 0, 32, p, work.data()),
                   StatusOk);
         for (int i = 0; i < 32 * 24; ++i) {
             worstHq = std::max({worstHq, std::fabs(o.hq[2 * i] - rows[i].re / 128.0),
@@ -163,17 +173,19 @@ TEST_P(SbrFixedAnalysis, AgreesWithTheFloatBank) {
         }
     }
     {
-        ASSERT_EQ(zelsAnalysisFilterGetSize_SBR_RToR_32f(&specBytes, &initBytes, &workBytes), StatusOk);
+        ASSERT_EQ(zelsAnalysisFilterGetSize_SBR_RToR_32f(&specBytes, &initBytes, &workBytes),
+                  StatusOk);
         std::vector<uint8_t> spec(specBytes), init(initBytes + 1), work(workBytes + 1);
         SbrAnalysisSpecRToR32f* p = nullptr;
         ASSERT_EQ(zelsAnalysisFilterInit_SBR_RToR_32f(&p, spec.data(), init.data()), StatusOk);
         std::vector<float> rows(32 * 24);
         std::vector<float*> rowPtrs(24);
         for (int t = 0; t < 24; ++t) rowPtrs[t] = rows.data() + 32 * t;
-        ASSERT_EQ(zelsAnalysisFilter_SBR_RToR_32f_D2L(src.data(), rowPtrs.data(), window.data(), 24, 0, 32,
-                                                      p, work.data()),
+        ASSERT_EQ(zelsAnalysisFilter_SBR_RToR_32f_D2L(src.data(), rowPtrs.data(), window.data(), 24,
+                                                      0, 32, p, work.data()),
                   StatusOk);
-        for (int i = 0; i < 32 * 24; ++i) worstLp = std::max(worstLp, std::fabs(o.lp[i] - rows[i] / 128.0));
+        for (int i = 0; i < 32 * 24; ++i)
+            worstLp = std::max(worstLp, std::fabs(o.lp[i] - rows[i] / 128.0));
     }
     std::printf("against the float banks: HQ %.2f LP %.2f units\n", worstHq, worstLp);
     // The fixed banks' rounding is absolute (truncated high words): measured 15.8 and 13.3 units
@@ -217,24 +229,31 @@ TEST_P(SbrFixedAnalysis, FailedChecksChangeNothing) {
     EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), nullptr, 0, l), StatusNullPointer);
     EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), dst.data(), 0, nullptr), StatusNullPointer);
     // The other bank's record, before kx is looked at.
-    EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), out, 99, reinterpret_cast<SbrAnalysisStateHq32s*>(l)),
+    EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), out, 99,
+                                               reinterpret_cast<SbrAnalysisStateHq32s*>(l)),
               StatusTagMismatch);
-    EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), dst.data(), 99, reinterpret_cast<SbrAnalysisStateLp32s*>(h)),
+    EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), dst.data(), 99,
+                                           reinterpret_cast<SbrAnalysisStateLp32s*>(h)),
               StatusTagMismatch);
-    EXPECT_EQ(zelsAnalysisFilterFree_SBRHQ_32s32sc(reinterpret_cast<SbrAnalysisStateHq32s*>(l)), StatusTagMismatch);
-    EXPECT_EQ(zelsAnalysisFilterFree_SBRLP_32s(reinterpret_cast<SbrAnalysisStateLp32s*>(h)), StatusTagMismatch);
+    EXPECT_EQ(zelsAnalysisFilterFree_SBRHQ_32s32sc(reinterpret_cast<SbrAnalysisStateHq32s*>(l)),
+              StatusTagMismatch);
+    EXPECT_EQ(zelsAnalysisFilterFree_SBRLP_32s(reinterpret_cast<SbrAnalysisStateLp32s*>(h)),
+              StatusTagMismatch);
     EXPECT_EQ(hq.Snapshot(), hqBefore);
     EXPECT_EQ(lp.Snapshot(), lpBefore);
     for (int32_t v : dst) EXPECT_EQ(v, 0x1234);
     // A float bank's record.
     int32_t specBytes, initBytes, workBytes;
-    ASSERT_EQ(zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(&specBytes, &initBytes, &workBytes), StatusOk);
+    ASSERT_EQ(zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(&specBytes, &initBytes, &workBytes),
+              StatusOk);
     std::vector<uint8_t> spec(specBytes), init(initBytes + 1);
     SbrAnalysisSpecRToC32fc* f = nullptr;
     ASSERT_EQ(zelsAnalysisFilterInit_SBR_RToC_32f32fc(&f, spec.data(), init.data()), StatusOk);
-    EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), out, 32, reinterpret_cast<SbrAnalysisStateHq32s*>(f)),
+    EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), out, 32,
+                                               reinterpret_cast<SbrAnalysisStateHq32s*>(f)),
               StatusTagMismatch);
-    EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), dst.data(), 32, reinterpret_cast<SbrAnalysisStateLp32s*>(f)),
+    EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), dst.data(), 32,
+                                           reinterpret_cast<SbrAnalysisStateLp32s*>(f)),
               StatusTagMismatch);
 }
 
@@ -256,7 +275,8 @@ TEST_P(SbrFixedAnalysis, RecordLayoutAndBlockPositions) {
     const int want[11] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9};
     EXPECT_EQ(hq.position(), 0);
     for (int c = 0; c < 11; ++c) {
-        ASSERT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), reinterpret_cast<zelComplex32s*>(dst.data()),
+        ASSERT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(),
+                                                   reinterpret_cast<zelComplex32s*>(dst.data()),
                                                    c == 3 ? 0 : 32, hq.as<SbrAnalysisStateHq32s>()),
                   StatusOk);
         EXPECT_EQ(hq.position(), want[c]);
@@ -288,8 +308,9 @@ TEST_P(SbrFixedAnalysis, EveryHandleOffsetWithinTheReportedSize) {
         FixedBank hq = HqBank(offset), lp = LpBank(offset);
         std::vector<int32_t> a(64 * 12), b(32 * 12);
         for (int t = 0; t < 12; ++t) {
-            ASSERT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(s.data() + 32 * t, reinterpret_cast<zelComplex32s*>(a.data() + 64 * t),
-                                                       32, hq.as<SbrAnalysisStateHq32s>()),
+            ASSERT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(
+                          s.data() + 32 * t, reinterpret_cast<zelComplex32s*>(a.data() + 64 * t),
+                          32, hq.as<SbrAnalysisStateHq32s>()),
                       StatusOk);
             ASSERT_EQ(zelsAnalysisFilter_SBRLP_32s(s.data() + 32 * t, b.data() + 32 * t, 32,
                                                    lp.as<SbrAnalysisStateLp32s>()),
@@ -307,7 +328,9 @@ TEST_P(SbrFixedAnalysis, AllocationAndRelease) {
     ASSERT_EQ(zelsAnalysisFilterInitAlloc_SBRLP_32s(&l), StatusOk);
     const std::vector<int32_t> src(32, 77);
     std::vector<int32_t> dst(64);
-    EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(), reinterpret_cast<zelComplex32s*>(dst.data()), 32, h), StatusOk);
+    EXPECT_EQ(zelsAnalysisFilter_SBRHQ_32s32sc(src.data(),
+                                               reinterpret_cast<zelComplex32s*>(dst.data()), 32, h),
+              StatusOk);
     EXPECT_EQ(zelsAnalysisFilter_SBRLP_32s(src.data(), dst.data(), 32, l), StatusOk);
     EXPECT_EQ(zelsAnalysisFilterFree_SBRHQ_32s32sc(h), StatusOk);  // ASan reports a leak otherwise
     EXPECT_EQ(zelsAnalysisFilterFree_SBRLP_32s(l), StatusOk);
@@ -332,7 +355,8 @@ TEST_P(SbrFixedAnalysis, AllocationAndRelease) {
 TEST_P(SbrFixedAnalysis, PinnedChecksums) {
     const auto s = sbrfixed::RandomInts(32 * 40, 2024, 1 << 29);
     const Outputs o = RunBoth(s);
-    std::printf("checksums HQ %016llx LP %016llx\n", static_cast<unsigned long long>(sbrfixed::Checksum(o.hq)),
+    std::printf("checksums HQ %016llx LP %016llx\n",
+                static_cast<unsigned long long>(sbrfixed::Checksum(o.hq)),
                 static_cast<unsigned long long>(sbrfixed::Checksum(o.lp)));
     EXPECT_EQ(sbrfixed::Checksum(o.hq), 0x52c4efa6101fb042ull);
     EXPECT_EQ(sbrfixed::Checksum(o.lp), 0x52096092bcce8ac7ull);
@@ -347,6 +371,35 @@ TEST(SbrFixedAnalysisVariants, BothVariantsGiveIdenticalBits) {
     }
     EXPECT_EQ(o[0].hq, o[1].hq);
     EXPECT_EQ(o[0].lp, o[1].lp);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SbrFixedArith, FourLaneHighWordEqualsTheScalarOne) {
+    const int32_t edge[] = {0,           1,       -1,      2,           -2,       0x40000000,
+                            -0x40000000, INT_MAX, INT_MIN, INT_MIN + 1, 12345678, -87654321};
+    std::vector<int32_t> a, b;
+    for (int32_t x : edge) {
+        for (int32_t y : edge) {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    }
+    const auto ra = sbrfixed::RandomInts(4000, 1, INT_MAX),
+               rb = sbrfixed::RandomInts(4000, 2, INT_MAX);
+    a.insert(a.end(), ra.begin(), ra.end());
+    b.insert(b.end(), rb.begin(), rb.end());
+    for (size_t i = 0; i + 4 <= a.size(); i += 4) {
+        int32_t got[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(got),
+                         zel::HighWord4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a[i])),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[i]))));
+        for (int l = 0; l < 4; ++l) {
+            ASSERT_EQ(got[l], zel::HighWord(a[i + l], b[i + l])) << a[i + l] << " " << b[i + l];
+        }
+    }
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ struct FixedBank {
         EXPECT_EQ(init(handle), StatusOk);
     }
     template <typename T>
-    T* as() const { return reinterpret_cast<T*>(handle); }
+    T* as() const {
+        return reinterpret_cast<T*>(handle);
+    }
     const uint8_t* record() const { return zel::AlignUp16(handle); }
     uint32_t Word(int i) const { return zel::TagAt(record(), 4 * i); }
     int32_t position() const { return static_cast<int32_t>(Word(4)); }
@@ -41,7 +43,9 @@ struct FixedBank {
     }
 };
 
-inline double Proto(int m) { return static_cast<double>(zel::SbrQmfPrototype[m]); }
+inline double Proto(int m) {
+    return static_cast<double>(zel::SbrQmfPrototype[m]);
+}
 
 inline std::vector<int32_t> RandomInts(size_t n, uint32_t seed, int32_t bound) {
     std::mt19937 rng(seed);

@@ -1,0 +1,108 @@
+// Inverse quantisation x^(4/3) 2^(e/4) in fixed point: table lookups for magnitudes up to 128, a
+// normalised polynomial above, one fractional gain and a final shift for the scale.
+#include "aac/aac_inv_quant.h"
+
+#include "aac/aac_inv_quant_tables.h"
+#include "transform/fixed_arith.h"
+
+namespace zel {
+namespace {
+
+constexpr uint32_t kMaxQuant = 8191;
+
+// floor(a x b / 2^32).
+int32_t High32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(FloorShift64(int64_t{a} * b, 32));
+}
+
+// y / 2^n, 0 for n above 31 (y >= 0).
+int32_t ShiftDown(int32_t y, int32_t n) { return n > 31 ? 0 : y >> n; }
+
+// |x|^(4/3) in Q(31 - 4 - shift) for a = 129..8191: t and its shift k.
+void PowerOfLarge(int32_t a, int32_t* t, int32_t* k) {
+    int32_t m = a << 17, s = 0;
+    if (m < (1 << 27)) {
+        m = a << 21;
+        s = 4;
+    }
+    if (m < (1 << 29)) {
+        m <<= 2;
+        s += 2;
+    }
+    if (m < (1 << 30)) {
+        m <<= 1;
+        s += 1;
+    }
+    int32_t v = InvQuantPowCoef[0];
+    for (int32_t i = 1; i < 7; ++i) v = WrapAdd32(High32(v, m), InvQuantPowCoef[i]);
+    const int32_t p = WrapShl32(WrapAdd32(High32(v, m), InvQuantPowCoef[7]), 4);
+    *t = WrapShl32(High32(p, InvQuantOctaveGain[s]), 1);
+    *k = InvQuantOctaveShift[s] - 4;
+}
+
+// The magnitude a (1..8191) at the scale q, r = 4q - e.
+int32_t Dequantise(int32_t a, int32_t q, int32_t r) {
+    if (a < 4) return ShiftDown(kAacInvQuant.small[r][a], 25 - q < 0 ? 0 : 25 - q);
+    if (a < 16) {
+        const int32_t sh = 22 - q < 0 ? 0 : 22 - q;
+        return kAacInvQuant.small[r][a] >> (sh > 31 ? 31 : sh);
+    }
+    int32_t t, k;
+    if (a <= 128) {
+        t = kAacInvQuant.mid[a];
+        k = a < 64 ? 19 : 17;
+    } else {
+        PowerOfLarge(a, &t, &k);
+    }
+    const int32_t y = High32(InvQuantFracGain[r], t);
+    const int32_t d = k - q;
+    if (d > 0) return ShiftDown(y, d);
+    if (d <= -32) return y != 0 ? 0x7FFFFFFF : 0;
+    return WrapShl32(y, -d);
+}
+
+// Arithmetic v / 2^n, the sign alone for n of 32 or more.
+int32_t ShiftRightArith(int32_t v, int32_t n) { return n > 31 ? (v < 0 ? -1 : 0) : v >> n; }
+// v x 2^n in 32 bits, 0 for n of 32 or more.
+int32_t ShiftLeftWrap(int32_t v, int32_t n) { return n > 31 ? 0 : WrapShl32(v, n); }
+
+}  // namespace
+
+ZelStatus AacInvQuantBand(int32_t* x, int32_t n, int32_t e) {
+    const int32_t q = (e + 3) >> 2;
+    const int32_t r = 4 * q - e;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = x[i];
+        if (v == 0) continue;
+        const uint32_t a = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        if (a > kMaxQuant) return StatusAacBadQuantValue;
+        const int32_t y = Dequantise(static_cast<int32_t>(a), q, r);
+        x[i] = v < 0 ? WrapNeg32(y) : y;
+    }
+    return StatusOk;
+}
+
+void AacIntensityScale(const int32_t* L, int32_t* R, int32_t n, int32_t sign, int32_t p) {
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t y;
+        if (p >= -3 && p <= 7) {
+            y = High32(WrapShl32(L[i], 2), IntensityScaleQ30[p + 3]);
+        } else if (p >= 8) {
+            y = ShiftRightArith(High32(L[i], IntensityScaleQ30[3 + (p & 3)]), (p >> 2) - 2);
+        } else {
+            const int32_t np = static_cast<int32_t>(0u - static_cast<uint32_t>(p));  // p <= -4
+            y = High32(ShiftLeftWrap(L[i], (np >> 2) + 2), IntensityScaleQ30[3 - (np & 3)]);
+        }
+        R[i] = sign > 0 ? y : WrapNeg32(y);
+    }
+}
+
+void AacMsButterfly(int32_t* a, int32_t* b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t l = a[i], r = b[i];
+        a[i] = WrapAdd32(l, r);
+        b[i] = WrapSub32(l, r);
+    }
+}
+
+}  // namespace zel
