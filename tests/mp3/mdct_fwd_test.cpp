@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "frame/status.h"
 #include "mp3/sfb_tables.h"
 #include "vector/rounding_control.h"
 #include "zelac.h"
@@ -210,11 +209,6 @@ TEST(MdctFwdMP3, RoundsUnderTheCallersMode) {
 // back from band order into the subband order the inverse takes), the sequence 0, 1, 2, 3, and
 // runs of mixed blocks (whose two long subbands keep the normal window throughout).
 TEST(MdctFwdMP3, ForwardThenInverseReconstructs) {
-    {
-        int32_t x[576] = {}, y[576], overlap[576] = {}, prev = 0;
-        if (zelsMDCTInv_MP3_32s(x, y, overlap, 0, &prev, 0, 0) == zel::StatusNotImplemented)
-            GTEST_SKIP() << "the inverse hybrid filterbank is not built yet";
-    }
     struct Run {
         const char* name;
         std::vector<int> types;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frame/status.h"
 #include "tests/common/mp3_streams.h"
 #include "tests/mp3_decoder/mp3_reference.h"
 #include "tests/mp3_decoder/mp3_test_decoder.h"
@@ -32,18 +31,6 @@ Accuracy Compare(const std::vector<double>& ours, const std::vector<double>& ref
 }
 
 }  // namespace
-
-bool Mp3DecoderStagesBuilt() {
-    int32_t xr[1152] = {}, y[576], overlap[576] = {}, bound[2] = {0, 0}, buffer[576], prev = 0;
-    int8_t sf[80] = {};
-    GranuleSideInfo_MP3 si[2] = {};
-    FrameHeader_MP3 h{};
-    h.ID = 1;
-    h.layer = 1;
-    const ZelStatus requant = zelsReQuantize_MP3_32s_I(xr, bound, sf, si, &h, buffer);
-    const ZelStatus imdct = zelsMDCTInv_MP3_32s(xr, y, overlap, 0, &prev, 0, 0);
-    return requant != zel::StatusNotImplemented && imdct != zel::StatusNotImplemented;
-}
 
 void ExpectMp3FullAccuracy(const std::vector<uint8_t>& stream, const std::string& name) {
     const auto frames = SplitMp3Frames(stream);

@@ -10,9 +10,6 @@
 
 namespace zeltest {
 
-// Whether the requantisation and the inverse hybrid filterbank are built.
-bool Mp3DecoderStagesBuilt();
-
 // Runs the comparison with gtest expectations and prints the figures under `name`.
 void ExpectMp3FullAccuracy(const std::vector<uint8_t>& stream, const std::string& name);
 

@@ -11,7 +11,6 @@ namespace {
 class Mp3DecoderAccuracy : public testing::TestWithParam<zeltest::Mp3Encoding> {};
 
 TEST_P(Mp3DecoderAccuracy, MeetsFullAccuracyAgainstLibmpg123) {
-    if (!zeltest::Mp3DecoderStagesBuilt()) GTEST_SKIP() << "requantisation and IMDCT not built yet";
     zeltest::ExpectMp3FullAccuracy(zeltest::MakeMp3Stream(GetParam()),
                                    zeltest::Mp3EncodingName(GetParam()));
 }

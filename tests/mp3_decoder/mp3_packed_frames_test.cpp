@@ -171,7 +171,6 @@ struct Builder {
 };
 
 TEST(Mp3PackedFrames, EveryHuffmanTable) {
-    if (!zeltest::Mp3DecoderStagesBuilt()) GTEST_SKIP() << "requantisation and IMDCT not built yet";
     const int tables[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16,
                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     Builder b;
@@ -193,7 +192,6 @@ TEST(Mp3PackedFrames, EveryHuffmanTable) {
 
 // Block switching with subblock gains: long, start, mixed short, short, stop; both channels.
 TEST(Mp3PackedFrames, SwitchedAndMixedBlocks) {
-    if (!zeltest::Mp3DecoderStagesBuilt()) GTEST_SKIP() << "requantisation and IMDCT not built yet";
     const int types[] = {0, 1, 2, 2, 2, 3, 0, 1, 2, 2, 3, 0};
     const int mixed[] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0};
     Builder b;
@@ -219,7 +217,6 @@ TEST(Mp3PackedFrames, SwitchedAndMixedBlocks) {
 // below its intensity start, positions 0..7 (7 is illegal) in its scale factors; the left channel
 // has content up to the last long band (21) and the last short band (12).
 TEST(Mp3PackedFrames, IntensityStereo) {
-    if (!zeltest::Mp3DecoderStagesBuilt()) GTEST_SKIP() << "requantisation and IMDCT not built yet";
     const int types[] = {0, 0, 1, 2, 2, 3, 0, 0};
     Builder b;
     b.sparsity = 6;
