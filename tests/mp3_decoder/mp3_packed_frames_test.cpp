@@ -35,14 +35,27 @@ struct Frame {
     FrameHeader_MP3 h{};
     ChannelGranule g[2][2];  // [granule][channel]
     int Channels() const { return h.mode == 3 ? 1 : 2; }
+    int Granules() const { return h.ID == 1 ? 2 : 1; }
+    // 320 kb/s at 44.1 kHz (MPEG-1) or 160 kb/s at 22.05 kHz (LSF), no padding.
+    int Bytes() const { return h.ID == 1 ? 144 * 320000 / 44100 : 72 * 160000 / 22050; }
+    int SideBytes() const {
+        return h.ID == 1 ? (Channels() == 2 ? 32 : 17) : (Channels() == 2 ? 17 : 9);
+    }
+    // The Huffman encoder takes MPEG-1 headers only; the LSF granules of these tests code every
+    // region with one table, so the MPEG-1 region boundaries give the same bits.
+    FrameHeader_MP3 HuffmanHeader() const {
+        FrameHeader_MP3 m = h;
+        m.ID = 1;
+        return m;
+    }
 };
 
-FrameHeader_MP3 Header(int mode, int modeExtension) {
+FrameHeader_MP3 Header(int mode, int modeExtension, int id = 1) {
     FrameHeader_MP3 h{};
-    h.ID = 1;
+    h.ID = id;
     h.layer = 1;
     h.protection_bit = 1;
-    h.bitrate_index = 14;  // 320 kb/s: 1044 bytes at 44.1 kHz, no padding
+    h.bitrate_index = 14;
     h.mode = mode;
     h.mode_extension = modeExtension;
     return h;
@@ -64,8 +77,9 @@ void CountBits(Frame& f, int gr, int ch, int32_t* sfBits, int32_t* hufBits) {
         const int32_t mid = (lo + hi) / 2;
         uint8_t* q = p;
         int32_t o = off;
+        const FrameHeader_MP3 hh = f.HuffmanHeader();
         const ZelStatus st =
-            zelsHuffmanEncode_MP3_32s1u(c.ix.data(), &q, &o, &f.h, &c.si, c.count1Len, mid);
+            zelsHuffmanEncode_MP3_32s1u(c.ix.data(), &q, &o, &hh, &c.si, c.count1Len, mid);
         ASSERT_TRUE(st == StatusOk || st == StatusBadArgument) << st;
         if (st == StatusOk) {
             hi = mid;
@@ -80,7 +94,7 @@ void AppendFrame(Frame& f, std::vector<uint8_t>* stream) {
     const int nch = f.Channels();
     int32_t sfBits[2][2] = {}, total = 0;
     GranuleSideInfo_MP3 si[4];
-    for (int gr = 0; gr < 2; ++gr)
+    for (int gr = 0; gr < f.Granules(); ++gr)
         for (int ch = 0; ch < nch; ++ch) {
             int32_t huf = 0;
             CountBits(f, gr, ch, &sfBits[gr][ch], &huf);
@@ -89,21 +103,22 @@ void AppendFrame(Frame& f, std::vector<uint8_t>* stream) {
             total += f.g[gr][ch].si.part2_3_length;
             si[gr * nch + ch] = f.g[gr][ch].si;
         }
-    const int frameBytes = 144 * 320000 / 44100, sideBytes = nch == 2 ? 32 : 17;
-    ASSERT_LE(total, 8 * (frameBytes - 4 - sideBytes));
+    const int frameBytes = f.Bytes();
+    ASSERT_LE(total, 8 * (frameBytes - 4 - f.SideBytes()));
     std::vector<uint8_t> bytes(frameBytes + 8, 0);
     uint8_t* p = bytes.data();
     const int32_t scfsi[8] = {};
     ASSERT_EQ(zelsPackFrameHeader_MP3(&f.h, &p), StatusOk);
     ASSERT_EQ(zelsPackSideInfo_MP3(si, &p, 0, 0, scfsi, &f.h), StatusOk);
     int32_t off = 0;
-    for (int gr = 0; gr < 2; ++gr)
+    const FrameHeader_MP3 hh = f.HuffmanHeader();
+    for (int gr = 0; gr < f.Granules(); ++gr)
         for (int ch = 0; ch < nch; ++ch) {
             ChannelGranule& c = f.g[gr][ch];
             ASSERT_EQ(
                 zelsPackScaleFactors_MP3_8s1u(c.sf, &p, &off, &f.h, &c.si, scfsi + 4 * ch, gr, ch),
                 StatusOk);
-            ASSERT_EQ(zelsHuffmanEncode_MP3_32s1u(c.ix.data(), &p, &off, &f.h, &c.si, c.count1Len,
+            ASSERT_EQ(zelsHuffmanEncode_MP3_32s1u(c.ix.data(), &p, &off, &hh, &c.si, c.count1Len,
                                                   c.si.part2_3_length - sfBits[gr][ch]),
                       StatusOk);
         }
@@ -250,6 +265,46 @@ TEST(Mp3PackedFrames, IntensityStereo) {
         AppendFrame(f, &stream);
     }
     zeltest::ExpectMp3FullAccuracy(stream, "packed-intensity");
+}
+
+// LSF frames (22.05 kHz): long, switched and mixed blocks, and joint stereo with intensity
+// (alone and with mid/side) under both intensity scales. Every region of a granule uses one table.
+// The intensity positions stay below their partitions' largest values: the library takes those
+// as illegal, as specified, where libmpg123 and ffmpeg decode them as ordinary positions. Mixed
+// blocks come without intensity: there the peers disagree with each other.
+TEST(Mp3PackedFrames, LowSamplingFrequencies) {
+    const int types[] = {0, 1, 2, 2, 3, 0, 2, 3};
+    const int mixed[] = {0, 0, 1, 0, 0, 0, 0, 0};
+    Builder b;
+    b.sparsity = 4;
+    std::vector<uint8_t> stream;
+    for (int frame = 0; frame < 8; ++frame) {
+        Frame f;
+        f.h = Header(frame < 4 ? 0 : 1, frame < 4 ? 0 : (frame % 2 ? 3 : 1), 0);
+        const bool intensity = (f.h.mode_extension & 1) != 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            ChannelGranule& c = f.g[0][ch];
+            const int type = types[frame];
+            const int table = ch == 1 && intensity ? 13 : 24;
+            const int bigValues = ch == 1 && intensity ? 20 : 200;
+            if (type == 0) {
+                b.Long(c, table, table, table, 5, 4, bigValues, ch == 1 && intensity ? 0 : 8);
+            } else {
+                b.Switched(c, type, mixed[frame], table, table, bigValues, 0);
+            }
+            c.si.preflag = 0;  // LSF derives it from scalefac_compress
+            // Long and short layouts alike: lengths from the compress value; the right channel of
+            // an intensity frame takes the intensity form, its low bit the intensity scale.
+            // Intensity lengths 3, 3, 3, 0 (compress 129) or 2, 2, 2, 0 (86): positions to 6 or 2.
+            const bool wide = frame % 4 < 2;
+            c.si.scalefac_compress =
+                ch == 1 && intensity ? 2 * (wide ? 129 : 86) + frame % 2 : b.Uniform(0, 499);
+            const int top = ch == 1 && intensity ? (wide ? 6 : 2) : 15;
+            for (int k = 0; k < 40; ++k) c.sf[k] = static_cast<int8_t>(b.Uniform(0, top));
+        }
+        AppendFrame(f, &stream);
+    }
+    zeltest::ExpectMp3FullAccuracy(stream, "packed-lsf");
 }
 
 }  // namespace
