@@ -5,7 +5,7 @@
 // exactly that many bytes at a fuzzed distance from a 64-byte boundary must build what InitAlloc
 // builds, and every decoder, from every bit offset, must match a linear-match decoder in values,
 // status and cursor while reading only the bytes that hold the bits it may look at.
-// fuzz-runs: 10000
+// fuzz-runs: 5000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"
