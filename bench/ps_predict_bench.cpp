@@ -244,8 +244,7 @@ void PredictOneCoefHqVsPlain(benchmark::State& state) {
     FixedRows r;
     zelComplex32s a0{}, a1{}, b0{}, b1{};
     zelbench::TimeAgainstPeer(
-        state, kBatch,
-        [&] { zelsPredictOneCoef_SBRHQ_32sc_D2L(r.hqRows.data(), &a0, &a1, 5, 38); },
+        state, kBatch, [&] { zelsPredictOneCoef_SBRHQ_32sc_D2L(r.hqRows.data(), &a0, &a1, 5, 38); },
         [&] { PlainOneBandHq(r.hqRows.data(), 5, 38, &b0, &b1); });
     benchmark::DoNotOptimize(a0);
     benchmark::DoNotOptimize(b0);

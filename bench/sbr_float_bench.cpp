@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/sbr_float_analysis_peer.h"
 #include "qmf/sbr_prototype.h"
 #include "zelac.h"
 
@@ -34,87 +35,7 @@ std::vector<float> EvenWindow() {
     return w;
 }
 
-// The plain analysis: delay line, fold, and the modulation through fftwf.
-class PlainAnalysis {
-public:
-    explicit PlainAnalysis(bool real) : real_(real) {
-        in_ = fftwf_alloc_complex(32);
-        out_ = fftwf_alloc_complex(32);
-        rin_ = fftwf_alloc_real(32);
-        rout_ = fftwf_alloc_real(32);
-        plan_ = real ? fftwf_plan_r2r_1d(32, rin_, rout_, FFTW_REDFT01, FFTW_MEASURE)
-                     : fftwf_plan_dft_1d(32, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
-        for (int n = 0; n < 32; ++n) {
-            pre_[n] = {float(-std::cos(kPi * (4 * n + 1) / 256.0)),
-                       float(std::sin(kPi * (4 * n + 1) / 256.0))};
-        }
-        for (int m = 0; m < 16; ++m) {
-            even_[m] = std::polar(2.0f, float(-kPi * m / 64.0));
-            odd_[m] = std::polar(2.0f, float(-kPi * (m + 1) / 64.0));
-        }
-    }
-    ~PlainAnalysis() {
-        fftwf_destroy_plan(plan_);
-        fftwf_free(in_);
-        fftwf_free(out_);
-        fftwf_free(rin_);
-        fftwf_free(rout_);
-    }
-    // Slots into rows of 32 complex values (interleaved) or 32 reals.
-    void Run(const float* src, const float* w, int slots, float* rows) {
-        for (int l = 0; l < slots; ++l) {
-            for (int i = 0; i < 32; ++i) delay_[pos_ + i] = src[32 * l + 31 - i];
-            float u[65];
-            for (int n = 0; n < 64; ++n) {
-                float acc = 0.0f;
-                for (int j = 0; j < 5; ++j) {
-                    int d = pos_ + n + 64 * j;
-                    if (d >= 320) d -= 320;
-                    if (d >= 320) d -= 320;
-                    acc += w[n + 64 * j] * delay_[d];
-                }
-                u[n] = acc;
-            }
-            u[64] = -u[0];
-            if (real_) {
-                rin_[0] = 2.0f * u[48];
-                for (int m = 1; m < 16; ++m) rin_[m] = u[48 - m] + u[48 + m];
-                for (int m = 16; m < 32; ++m) rin_[m] = u[48 - m] - u[m - 16];
-                fftwf_execute(plan_);
-                for (int k = 0; k < 32; ++k) rows[32 * l + k] = rout_[k];
-            } else {
-                // x[n] = im[n] + i re[n] of the pre-twiddled pair, forward plan.
-                for (int n = 0; n < 32; ++n) {
-                    const float a = pre_[n].real(), b = pre_[n].imag();
-                    in_[n][1] = b * u[64 - n] - a * u[32 - n];
-                    in_[n][0] = a * u[64 - n] + b * u[32 - n];
-                }
-                fftwf_execute(plan_);
-                float* row = rows + 64 * l;
-                for (int m = 0; m < 16; ++m) {
-                    const std::complex<float> z(out_[m][0], out_[m][1]);
-                    const std::complex<float> y(out_[31 - m][0], out_[31 - m][1]);
-                    const std::complex<float> e = even_[m] * z;
-                    const std::complex<float> o = odd_[m] * std::conj(y);
-                    row[4 * m] = e.real();
-                    row[4 * m + 1] = e.imag();
-                    row[4 * m + 2] = o.real();
-                    row[4 * m + 3] = o.imag();
-                }
-            }
-            pos_ = pos_ == 0 ? 288 : pos_ - 32;
-        }
-    }
-
-private:
-    bool real_;
-    fftwf_complex *in_, *out_;
-    float *rin_, *rout_;
-    fftwf_plan plan_;
-    std::complex<float> pre_[32], even_[16], odd_[16];
-    float delay_[320] = {};
-    int pos_ = 0;
-};
+using zelbench::PlainAnalysis;
 
 enum Form { kInterleaved, kSplit, kReal };
 

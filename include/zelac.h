@@ -612,6 +612,40 @@ typedef struct MixedBlockPartition_MP3 {
 } MixedBlockPartition_MP3;
 
 /* Layer III psychoacoustic model records. */
+/* Per granule and channel (index granule * nch + channel): Q31 threshold-to-energy ratios
+ * (long: band k at k, bands 0..20; short: band k, window w at 3k + w, bands 0..11) and the
+ * perceptual entropy. */
+struct PsyGranuleResult_MP3 {
+    int32_t ratio[36];
+    int32_t pe;
+};
+
+/* First intensity-stereo band per granule and window: entry 3 * granule + window (a long
+ * granule uses entry 3 * granule). */
+typedef struct IsSfbBound_MP3 {
+    int32_t bound[6];
+} IsSfbBound_MP3;
+
+/* One channel block of the model's state (L, R, M, S): thresholds, spectrum history, PE,
+ * pending block type and ratios of the last analysed granule. */
+typedef struct PsyChannelState_MP3 {
+    uint64_t nbPrev1[63];
+    uint64_t nbPrev2[63];
+    uint64_t shortThrLast[42];
+    int32_t specPrev1[6][2];
+    int32_t specPrev2[6][2];
+    int32_t magPrev1[6];
+    int32_t magPrev2[6];
+    int32_t peLast;
+    int32_t pendingBlockType;
+    int32_t ratiosLong[40];
+    int32_t ratiosShort[40];
+} PsyChannelState_MP3;
+
+/* Zeroed by the caller before the first frame of a stream; 7264 bytes. */
+struct PsyModelState_MP3 {
+    PsyChannelState_MP3 block[4];
+};
 
 /* Layer III bit reservoir. */
 

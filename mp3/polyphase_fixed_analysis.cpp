@@ -7,17 +7,27 @@
 #include "mp3/round_under_mode.h"
 #include "transform/fixed_arith.h"
 
+#include <array>
+
 namespace zel {
 namespace {
+
+// All 512 coefficients with the mirror rule's signs: the window sums are exact, so the sign may
+// go into the coefficient.
+std::array<int32_t, 512> BuildSignedWindow() {
+    std::array<int32_t, 512> w{};
+    for (int32_t i = 0; i < 512; ++i) w[i] = MirrorSign(i) * AnalysisWindowQ30MP3[MirrorIndex(i)];
+    return w;
+}
+const std::array<int32_t, 512> kSignedWindow = BuildSignedWindow();
 
 // Y[k] = (sum_j C[k + 64j] X[k + 64j] + 2^19) >> 20 with X[i] = pSrc[(511 - i) mode], exact in
 // 64 bits.
 int32_t WindowSum(const int16_t* pSrc, int32_t mode, int32_t k) {
-    const auto& cq = AnalysisWindowQ30MP3;
     int64_t s = 0;
     for (int32_t j = 0; j < 8; ++j) {
         const int32_t i = k + 64 * j;
-        s += int64_t{MirrorSign(i) * cq[MirrorIndex(i)]} * pSrc[(511 - i) * mode];
+        s += int64_t{kSignedWindow[i]} * pSrc[(511 - i) * mode];
     }
     return static_cast<int32_t>(FloorShift64(s + (1 << 19), 20));
 }

@@ -1,5 +1,7 @@
 // Fixed-point polyphase synthesis: 32 Q24 subband samples of one time slot into 32 PCM samples,
 // with the caller's 512-word V buffer and its position.
+#include <emmintrin.h>
+
 #include "frame/export_impls.h"
 #include "mp3/polyphase_dct.h"
 #include "mp3/polyphase_fixed.h"
@@ -55,23 +57,63 @@ void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
     StoreSlot(vbuf, p, low, high);
 }
 
-// Outputs j and 32 - j (j = 1..15) from their shared run, slot q at offset q.
-void WindowPair(const int32_t* run, int32_t p, int32_t j, uint32_t* accLow, uint32_t* accHigh) {
+// Per output j = 1..31 and age m, the window coefficient DQ[c] and the sign (0 or -1 as a mask)
+// that the truncated product takes: -1 for the stored word -V[n] (n = 17..31) and again for the
+// mirror rule. Ages 0..15 at 0..15 and again at 16..31, so that with the newest slot p the slots
+// 0..15 of a run find theirs from (16 - p) mod 16 on.
+struct AgeTerms {
+    int32_t coef[32][32];
+    int32_t mask[32][32];
+};
+
+AgeTerms BuildAgeTerms() {
+    AgeTerms t{};
     const auto& dq = SynthesisWindowQ30MP3;
-    uint32_t lo = 0, hi = 0;
-    for (int32_t m = 0; m < 16; ++m) {
-        const int32_t w = run[(p + m) & 15];
-        const int32_t parity = (m & 1) ? 1 : -1;  // output 32 - j: -V[j] on even ages
-        if (m < 8) {
-            lo = Accumulate(lo, 1, w, dq[32 * m + j]);
-            hi = Accumulate(hi, parity, w, dq[32 * m + 32 - j]);
-        } else {
-            lo = Accumulate(lo, -1, w, dq[512 - 32 * m - j]);
-            hi = Accumulate(hi, -parity, w, dq[480 - 32 * m + j]);
+    for (int32_t j = 1; j < 32; ++j) {
+        if (j == 16) continue;
+        for (int32_t m = 0; m < 16; ++m) {
+            const int32_t i = 32 * m + j;
+            const int32_t n = j + 32 * (m & 1);
+            const bool negative = (n > 16 && n < 32) != (MirrorSign(i) < 0);
+            for (int32_t copy = 0; copy < 32; copy += 16) {
+                t.coef[j][m + copy] = dq[MirrorIndex(i)];
+                t.mask[j][m + copy] = negative ? -1 : 0;
+            }
         }
     }
-    *accLow = lo;
-    *accHigh = hi;
+    return t;
+}
+
+const AgeTerms Terms = BuildAgeTerms();
+
+// sum over the 16 slots of the run of sign * HighProduct(word, coefficient).
+// floor(a b / 2^32) in each 32-bit lane. SSE2 multiplies unsigned: the unsigned high word, less
+// b where a < 0 and a where b < 0, is the signed one (mod 2^32).
+inline __m128i HighProducts(__m128i a, __m128i b) {
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    const __m128i high = _mm_unpacklo_epi64(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 3, 1)),
+                                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 3, 1)));
+    // high = lanes (h0, h2, h1, h3) of the even/odd products in that order; put them back.
+    const __m128i ordered = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i fix = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
+                                      _mm_and_si128(_mm_srai_epi32(b, 31), a));
+    return _mm_sub_epi32(ordered, fix);
+}
+
+// sum over the 16 slots of the run of sign * HighProduct(word, coefficient), wrapping.
+inline uint32_t WindowRun(const int32_t* run, const int32_t* coef, const int32_t* mask) {
+    __m128i acc = _mm_setzero_si128();
+    for (int32_t q = 0; q < 16; q += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + q));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + q));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + q));
+        const __m128i t = HighProducts(w, c);
+        acc = _mm_add_epi32(acc, _mm_sub_epi32(_mm_xor_si128(t, m), m));
+    }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
 }
 
 // Output 16: V[48] of the odd-aged slots.
@@ -140,11 +182,11 @@ ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* 
 
     pDst[0] = ToPcm(WindowZero(pVBuf, p));
     pDst[16 * mode] = ToPcm(WindowMiddle(pVBuf, p));
+    const int32_t offset = (16 - p) & 15;
     for (int32_t j = 1; j < 16; ++j) {
-        uint32_t lo = 0, hi = 0;
-        WindowPair(pVBuf + PairRunStart(p, j), p, j, &lo, &hi);
-        pDst[j * mode] = ToPcm(lo);
-        pDst[(32 - j) * mode] = ToPcm(hi);
+        const int32_t* run = pVBuf + PairRunStart(p, j);
+        pDst[j * mode] = ToPcm(WindowRun(run, Terms.coef[j] + offset, Terms.mask[j] + offset));
+        pDst[(32 - j) * mode] = ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
     }
     return StatusOk;
 }

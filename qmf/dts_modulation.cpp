@@ -1,5 +1,6 @@
 // Modulation of one DTS synthesis call. The bank's filters are
-//   h_k(m) = p(m) cos(pi/32 (k + 1/2)(m - 127.5) + (-1)^k pi/4),  p(m) = (-1)^floor(m/64) coef(m)/4,
+//   h_k(m) = p(m) cos(pi/32 (k + 1/2)(m - 127.5) + (-1)^k pi/4),  p(m) = (-1)^floor(m/64)
+//   coef(m)/4,
 // so the output is y(j) = sum_c p(32c + j) S_(t-c)(32c + j) with the modulated values
 //   S(r) = sum_k x_k cos(pi/32 (k + 1/2)(r - 127.5) + (-1)^k pi/4).
 // S has period 128 and S(r) = (C(r) + C(r + 32))/sqrt 2, C the length-32 DCT-IV of x extended by
@@ -8,15 +9,16 @@
 // sign pattern (-1)^floor(c/2) cancels their signs: y(j) = 1/4 sum_c coef(32c + j) (c even ?
 // S(j) : S(32 + j)) of call t - c. S(j) is odd about 15.5 and S(32 + j) even, so 16 values of
 // each are kept per call:
-//   a_j = S(j)/4 = (D(j) - D(31 - j))/(4 sqrt 2),  b_j = S(32 + j)/4 = -(D(j) + D(31 - j))/(4 sqrt 2).
+//   a_j = S(j)/4 = (D(j) - D(31 - j))/(4 sqrt 2),  b_j = S(32 + j)/4 = -(D(j) + D(31 - j))/(4 sqrt
+//   2).
 // The DCT-IV D comes from the sums z_k = x_k + x_(k-1) (z_0 = x_0):
 //   2 cos(pi (2n + 1)/128) D(n) = T(n) = sum_k z_k cos(pi k (2n + 1)/64),
 //   T(n) = E(n) + O(n) and T(31 - n) = E(n) - O(n) for n < 16,
 // E the DCT-III of the even z (the orthonormal DctInverse of 16 on (sqrt 2 z_0, z_2, .., z_30)
 // gives E/(2 sqrt 2)) and O the DCT-IV of 16 of the odd z, computed on 8 complex points:
-// w_p = (u_2p + i u_(15-2p)) e^(-i pi (p + 1/8)/16), W = FFT_8(w), Z_q = W_q e^(-i pi (q + 1/8)/16),
-// O(2q) = Re Z_q, O(15 - 2q) = -Im Z_q. The scale 1/(2 sqrt 2) of the odd branch is folded
-// into the post-twiddles, 1/(2 cos(pi (2n + 1)/128)) and the remaining 1/2 into the weights.
+// w_p = (u_2p + i u_(15-2p)) e^(-i pi (p + 1/8)/16), W = FFT_8(w), Z_q = W_q e^(-i pi (q +
+// 1/8)/16), O(2q) = Re Z_q, O(15 - 2q) = -Im Z_q. The scale 1/(2 sqrt 2) of the odd branch is
+// folded into the post-twiddles, 1/(2 cos(pi (2n + 1)/128)) and the remaining 1/2 into the weights.
 #include <cmath>
 
 #include "qmf/dts_record.h"
@@ -26,8 +28,8 @@ namespace zel {
 namespace {
 
 struct DtsTables {
-    float pre[16];   // 8 complex e^(-i pi (p + 1/8)/16)
-    float post[16];  // 8 complex e^(-i pi (q + 1/8)/16) / (2 sqrt 2)
+    float pre[16];     // 8 complex e^(-i pi (p + 1/8)/16)
+    float post[16];    // 8 complex e^(-i pi (q + 1/8)/16) / (2 sqrt 2)
     float weight[32];  // 1/(4 cos(pi (2n + 1)/128))
 };
 
@@ -41,7 +43,8 @@ DtsTables BuildDtsTables() {
         t.post[2 * p] = static_cast<float>(std::cos(a) / (2 * std::sqrt(2.0)));
         t.post[2 * p + 1] = static_cast<float>(std::sin(a) / (2 * std::sqrt(2.0)));
     }
-    for (int n = 0; n < 32; ++n) t.weight[n] = static_cast<float>(0.25 / std::cos(pi * (2 * n + 1) / 128));
+    for (int n = 0; n < 32; ++n)
+        t.weight[n] = static_cast<float>(0.25 / std::cos(pi * (2 * n + 1) / 128));
     return t;
 }
 
@@ -71,8 +74,8 @@ void DtsModulate(const float* x, float* dst, DtsRecord* r) {
         odd[15 - 2 * q] = -w[2 * q + 1];
     }
     for (int j = 0; j < 16; ++j) {
-        const float lo = kDts.weight[j] * (evenOut[j] + odd[j]);            // D(j)
-        const float hi = kDts.weight[31 - j] * (evenOut[j] - odd[j]);       // D(31 - j)
+        const float lo = kDts.weight[j] * (evenOut[j] + odd[j]);       // D(j)
+        const float hi = kDts.weight[31 - j] * (evenOut[j] - odd[j]);  // D(31 - j)
         dst[j] = lo - hi;
         dst[16 + j] = -(lo + hi);
     }

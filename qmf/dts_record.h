@@ -33,10 +33,18 @@ static_assert(sizeof(DtsRecord) == 48 && offsetof(DtsRecord, dctOffset) == 12 &&
 constexpr int32_t kDtsMemoryValues = 576;
 constexpr int32_t kDtsCarryIndex = 512;
 
-inline uint8_t* DtsBase(DtsRecord* r) { return reinterpret_cast<uint8_t*>(r); }
-inline float* DtsHistory(DtsRecord* r) { return reinterpret_cast<float*>(DtsBase(r) + r->historyOffset); }
-inline float* DtsCarry(DtsRecord* r) { return reinterpret_cast<float*>(DtsBase(r) + r->carryOffset); }
-inline uint8_t* DtsWork(DtsRecord* r) { return DtsBase(r) + r->workOffset; }
+inline uint8_t* DtsBase(DtsRecord* r) {
+    return reinterpret_cast<uint8_t*>(r);
+}
+inline float* DtsHistory(DtsRecord* r) {
+    return reinterpret_cast<float*>(DtsBase(r) + r->historyOffset);
+}
+inline float* DtsCarry(DtsRecord* r) {
+    return reinterpret_cast<float*>(DtsBase(r) + r->carryOffset);
+}
+inline uint8_t* DtsWork(DtsRecord* r) {
+    return DtsBase(r) + r->workOffset;
+}
 inline const DctInverseSpec* DtsDct(DtsRecord* r) {
     return reinterpret_cast<const DctInverseSpec*>(DtsBase(r) + r->dctOffset);
 }

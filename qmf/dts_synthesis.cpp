@@ -44,7 +44,9 @@ int32_t RecordBytes() {
     return kFixedBytes + s.dctSpec + s.fftSpec + s.work;
 }
 
-DtsRecord* RecordOf(void* handle) { return static_cast<DtsRecord*>(AlignUp16(handle)); }
+DtsRecord* RecordOf(void* handle) {
+    return static_cast<DtsRecord*>(AlignUp16(handle));
+}
 
 void BuildRecord(uint8_t* mem, int32_t owned) {
     DtsRecord* r = RecordOf(mem);
@@ -67,7 +69,9 @@ void BuildRecord(uint8_t* mem, int32_t owned) {
     r->fftOffset = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(fft) - base);
 }
 
-inline __m128 Load(const float* p) { return _mm_loadu_ps(p); }
+inline __m128 Load(const float* p) {
+    return _mm_loadu_ps(p);
+}
 
 // The windowing of one call over the modulated values in memory (this call's at the front).
 void Window(const float* memory, const float* coef, const float* carry, float* out,

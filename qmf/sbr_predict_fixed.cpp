@@ -7,8 +7,9 @@
 // reciprocal with high-word products. Quotients are formed in 128 bits before they are stored:
 // one whose magnitude reaches 2^31 means |alpha|^2 >= 16 and both alphas are written as zero;
 // the reflection coefficient is clamped to -1..1 from its exact value.
-#include "frame/export_impls.h"
 #include "qmf/sbr_predict_fixed.h"
+
+#include "frame/export_impls.h"
 #include "transform/fixed_arith.h"
 
 namespace zel {
@@ -48,12 +49,15 @@ template <int P>
 void ShiftCopy(const BandSamples<P>& src, int s, BandSamples<P>* dst) {
     dst->rows = src.rows;
     for (int32_t j = 0; j < src.rows; ++j) {
-        for (int p = 0; p < P; ++p) dst->x[j][p] = static_cast<int32_t>(FloorShift64(src.x[j][p], s));
+        for (int p = 0; p < P; ++p)
+            dst->x[j][p] = static_cast<int32_t>(FloorShift64(src.x[j][p], s));
     }
 }
 
 // floor(v / 8)
-int32_t Eighth(int32_t v) { return static_cast<int32_t>(FloorShift64(v, 3)); }
+int32_t Eighth(int32_t v) {
+    return static_cast<int32_t>(FloorShift64(v, 3));
+}
 
 bool FitInt64(const Wide* v, int count) {
     for (int i = 0; i < count; ++i) {
@@ -149,9 +153,13 @@ bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceS
 }
 
 // q 2^shift, exact.
-Wide ScaleUp(int32_t q, int shift) { return static_cast<Wide>(q) * (static_cast<Wide>(1) << shift); }
+Wide ScaleUp(int32_t q, int shift) {
+    return static_cast<Wide>(q) * (static_cast<Wide>(1) << shift);
+}
 
-bool FitsQ29(Wide v) { return v > -(Wide{1} << 31) && v < (Wide{1} << 31); }
+bool FitsQ29(Wide v) {
+    return v > -(Wide{1} << 31) && v < (Wide{1} << 31);
+}
 
 int32_t ClampRefl(Wide v) {
     return static_cast<int32_t>(v > kReflLimit ? kReflLimit : (v < -kReflLimit ? -kReflLimit : v));
@@ -179,7 +187,9 @@ struct ComplexQ29 {
     Wide re, im;
 };
 
-bool BothFit(ComplexQ29 a) { return FitsQ29(a.re) && FitsQ29(a.im); }
+bool BothFit(ComplexQ29 a) {
+    return FitsQ29(a.re) && FitsQ29(a.im);
+}
 
 void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
                zelComplex32s* pAlpha1) {
@@ -250,7 +260,9 @@ void PredictLp(const BandSamples<1>& raw, int32_t len, int32_t* pAlpha0, int32_t
     *pAlpha1 = alpha1;
 }
 
-bool LengthUsable(int32_t len) { return len >= 1 && len <= kMaxLen; }
+bool LengthUsable(int32_t len) {
+    return len >= 1 && len <= kMaxLen;
+}
 
 }  // namespace
 
@@ -270,8 +282,8 @@ ZelStatus zelsPredictOneCoef_SBRHQ_32sc_D2L(const zelComplex32s** ppSrc, zelComp
 }
 
 ZelStatus zelsPredictOneCoef_SBRLP_32s_D2L(const int32_t** ppSrc, int32_t* pAlpha0,
-                                           int32_t* pAlpha1, int32_t* pRefl, int32_t k,
-                                           int32_t len, int32_t flag) {
+                                           int32_t* pAlpha1, int32_t* pRefl, int32_t k, int32_t len,
+                                           int32_t flag) {
     *pAlpha0 = 0;
     *pAlpha1 = 0;
     *pRefl = 0;

@@ -1,5 +1,4 @@
 #include "qmf/sbr_predict_fixed.h"
-
 #include "transform/fixed_arith.h"
 
 namespace zel {

@@ -10,7 +10,9 @@ namespace {
 using C1 = PredictComplex<float>;
 using C4 = PredictComplex<Lanes4>;
 
-inline Lanes4 Load4(const float* p) { return {_mm_loadu_ps(p)}; }
+inline Lanes4 Load4(const float* p) {
+    return {_mm_loadu_ps(p)};
+}
 
 // Four interleaved complex values split into a real and an imaginary group.
 inline C4 LoadInterleaved4(const float* p) {
@@ -24,7 +26,9 @@ inline void StoreInterleaved4(float* p, C4 v) {
     _mm_storeu_ps(p + 4, _mm_unpackhi_ps(v.re.v, v.im.v));
 }
 
-bool NothingToDo(int32_t numBands, int32_t len) { return numBands < 1 || len < 1; }
+bool NothingToDo(int32_t numBands, int32_t len) {
+    return numBands < 1 || len < 1;
+}
 
 }  // namespace
 
@@ -38,7 +42,10 @@ ZelStatus zelsPredictCoef_SBR_C_32f_D2L(const float** ppSrcRe, const float** ppS
     int32_t k = 0;
     for (; k + 4 <= numBands; k += 4) {
         const auto r = PredictComplexBand<Lanes4>(
-            [&](int32_t j) { return C4{Load4(ppSrcRe[j] + k), Load4(ppSrcIm[j] + k)}; }, len);
+            [&](int32_t j) {
+                return C4{Load4(ppSrcRe[j] + k), Load4(ppSrcIm[j] + k)};
+            },
+            len);
         _mm_storeu_ps(pAlpha0Re + k, r.alpha0.re.v);
         _mm_storeu_ps(pAlpha0Im + k, r.alpha0.im.v);
         _mm_storeu_ps(pAlpha1Re + k, r.alpha1.re.v);
@@ -46,7 +53,10 @@ ZelStatus zelsPredictCoef_SBR_C_32f_D2L(const float** ppSrcRe, const float** ppS
     }
     for (; k < numBands; ++k) {
         const auto r = PredictComplexBand<float>(
-            [&](int32_t j) { return C1{ppSrcRe[j][k], ppSrcIm[j][k]}; }, len);
+            [&](int32_t j) {
+                return C1{ppSrcRe[j][k], ppSrcIm[j][k]};
+            },
+            len);
         pAlpha0Re[k] = r.alpha0.re;
         pAlpha0Im[k] = r.alpha0.im;
         pAlpha1Re[k] = r.alpha1.re;
@@ -68,7 +78,10 @@ ZelStatus zelsPredictCoef_SBR_C_32fc_D2L(const zelComplex32f** ppSrc, zelComplex
     }
     for (; k < numBands; ++k) {
         const auto r = PredictComplexBand<float>(
-            [&](int32_t j) { return C1{ppSrc[j][k].re, ppSrc[j][k].im}; }, len);
+            [&](int32_t j) {
+                return C1{ppSrc[j][k].re, ppSrc[j][k].im};
+            },
+            len);
         pAlpha0[k] = {r.alpha0.re, r.alpha0.im};
         pAlpha1[k] = {r.alpha1.re, r.alpha1.im};
     }

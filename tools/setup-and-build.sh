@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian, as root) and builds everything into the folder given
-# (default: build). ZELAC_SANITIZE=ON gives the AddressSanitizer + UBSan build.
+# (default: build). ZELAC_SANITIZE=ON gives the AddressSanitizer + UBSan build, ZELAC_FUZZ=ON the
+# libFuzzer targets built with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build}"
@@ -19,5 +20,10 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DZELAC_SANITIZE="${ZELAC_SANITIZE:-OFF}"
+if [[ "${ZELAC_FUZZ:-OFF}" == ON ]]; then
+  cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DZELAC_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++
+else
+  cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DZELAC_SANITIZE="${ZELAC_SANITIZE:-OFF}"
+fi
 cmake --build "$out" -j"$(nproc)"

@@ -190,6 +190,19 @@ TEST_P(AacInverse, LongStartOverlap) {
     for (int32_t t = 576; t < 1024; ++t) ASSERT_EQ(r.overlap[t], 0) << t;
 }
 
+// The core that long-term prediction reuses: the inverse DCT-IV of N/2 lines unfolded in place
+// into the N samples of the standard's IMDCT.
+TEST(AacImdctFixed, UnfoldsInPlaceIntoTheImdct) {
+    for (const zel::AacDctIvTables* t : {&zel::AacDctIvLong(), &zel::AacDctIvShort()}) {
+        const std::vector<int32_t> X = RandomLines(12 + t->n, 1 << 20);
+        std::vector<int32_t> x(X.begin(), X.begin() + t->n);
+        x.resize(2 * t->n, 0x55555555);
+        zel::AacImdctFixed(x.data(), *t);
+        const std::vector<double> ref = DoubleImdct(std::vector<double>(X.begin(), X.begin() + t->n));
+        EXPECT_LE(MaxAbsDiff(x, ref), 3.0) << "n " << t->n;
+    }
+}
+
 // The block exponent counts the halvings that bring the summed magnitudes to 2^29 - 1 or below.
 TEST(AacBlockExponent, ThresholdAtTwoToTheTwentyNine) {
     struct Row {

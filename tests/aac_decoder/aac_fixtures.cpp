@@ -114,10 +114,10 @@ std::vector<int16_t> MakeFixtureSignal(const AacFixtureSpec& spec) {
             const double time = double(t) / spec.sampleRate;
             double v = 0.0;
             for (int k = 0; k < 4; ++k) {
-                v += amp[k] * std::sin(6.283185307 * freq[k] * time + phase[k] + 0.8 * std::sin(6.283 * 5.0 * time));
+                v += amp[k] * std::sin(6.283185307 * freq[k] * time + phase[k] + (spec.vibrato ? 0.8 : 0.0) * std::sin(6.283 * 5.0 * time));
             }
             lowpass = 0.9 * lowpass + 0.1 * gauss(rng);
-            v += 2500.0 * lowpass + 150.0 * gauss(rng);
+            v += spec.noise * (2500.0 * lowpass + 150.0 * gauss(rng));
             if (spec.transients) {
                 const double inBurst = std::fmod(time * 3.0 + 0.13 * c, 1.0);
                 if (inBurst < 0.02) v += 14000.0 * gauss(rng) * (1.0 - inBurst / 0.02);

@@ -22,6 +22,8 @@ struct AacFixtureSpec {
     bool transients = false;                 // bursts that make the encoder switch to short windows
     std::vector<std::string> ffmpegArgs;     // after "-c:a aac -b:a <bitrate>"
     uint32_t seed = 1;
+    bool vibrato = true;                     // tones sweep slowly; false: steady tones
+    double noise = 1.0;                      // level of the noise under the tones
 };
 
 // The LC fixtures of the decoder tests, noise substitution off (-aac_pns 0; intensity, automatic
@@ -29,8 +31,8 @@ struct AacFixtureSpec {
 // sampling rates and bitrates, and transient signals for short windows and shape changes.
 std::vector<AacFixtureSpec> LcFixtures();
 
-// Interleaved 16-bit samples of a seeded signal: per channel a few tones with slow vibrato over
-// coloured noise; with transients, short loud bursts a few times a second.
+// Interleaved 16-bit samples of a seeded signal: per channel a few tones (with slow vibrato unless
+// switched off) over coloured noise; with transients, short loud bursts a few times a second.
 std::vector<int16_t> MakeFixtureSignal(const AacFixtureSpec& spec);
 
 // Encodes the signal into ADTS bytes with ffmpeg; false with a test failure when a tool fails.

@@ -11,18 +11,23 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/common/variant.h"
 #include "tests/fuzz/known_findings.h"
 
 // A failed check is a finding: libFuzzer saves the input that caused the abort.
-#define FUZZ_CHECK(cond)                                                                \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
+#define FUZZ_CHECK(cond)                                                                        \
+    do {                                                                                        \
+        if (!(cond)) {                                                                          \
             std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                               \
-        }                                                                               \
+            std::abort();                                                                       \
+        }                                                                                       \
     } while (0)
 
 namespace zelfuzz {
+
+// Each input picks the code variant its exports run (0 = SSSE3, 1 = SSSE3 + MOVBE), so both are
+// fuzzed whatever the machine: `const VariantScope variant(in.ConsumeBool());`.
+using zeltest::VariantScope;
 
 constexpr uint8_t kCanary = 0xA5;
 
@@ -34,7 +39,8 @@ class ExactBuffer {
 public:
     ExactBuffer(size_t size, size_t offset = 0) : size_(size), offset_(offset) {
         void* p = nullptr;
-        if (posix_memalign(&p, 64, offset + size + (offset + size == 0)) != 0) std::abort();
+        // A zero-byte block too: the sanitizer reports any access to it.
+        if (posix_memalign(&p, 64, offset + size) != 0 || p == nullptr) std::abort();
         block_ = static_cast<uint8_t*>(p);
         std::memset(block_, kCanary, offset + size);
     }
@@ -47,7 +53,9 @@ public:
     size_t offset() const { return offset_; }
     size_t size() const { return size_; }
     template <typename T>
-    T* as() const { return reinterpret_cast<T*>(data()); }
+    T* as() const {
+        return reinterpret_cast<T*>(data());
+    }
 
     // The bytes before data() still hold the canary.
     bool HeadUntouched() const {

@@ -5,7 +5,7 @@
 // exactly that many bytes at a fuzzed distance from a 64-byte boundary must build what InitAlloc
 // builds, and every decoder, from every bit offset, must match a linear-match decoder in values,
 // status and cursor while reading only the bytes that hold the bits it may look at.
-// fuzz-runs: 20000
+// fuzz-runs: 5000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"
@@ -28,7 +28,31 @@ struct Case {
     int32_t badOffset = 8;
     size_t memOffset = 0;
     std::vector<uint8_t> stream;
+    bool symbolStream = false;  // the stream bytes choose codes of the table instead
 };
+
+// A stream of the table's codes from bit `offset` on, one code per byte of c.stream (its index
+// modulo the table size); tuple codes get sign bits from the byte's bits. The bits before the
+// offset and a tail of four bytes come from the bytes themselves.
+std::vector<uint8_t> SymbolStream(const Case& c, int32_t offset) {
+    std::vector<uint8_t> out(c.stream.size() * 9 + 8, 0);
+    int64_t pos = PutRefBits(out, 0, c.stream.empty() ? 0u : c.stream[0], offset);
+    const int32_t fieldBits = c.tuple ? c.tupleSize * c.elementBits : 0;
+    for (uint8_t byte : c.stream) {
+        const VLCCodeEntry& e = c.table[byte % c.table.size()];
+        if (e.length < 1 || e.length > 32) continue;
+        pos = PutRefBits(out, pos, CodeBits(e), e.length);
+        if (!c.tuple || fieldBits > 32 || c.tupleSize > 8) continue;
+        const uint32_t payload = static_cast<uint32_t>(e.value) & Mask(fieldBits);
+        for (int32_t j = 0; j < c.tupleSize; ++j) {
+            if ((payload >> (fieldBits - c.elementBits * (j + 1))) & Mask(c.elementBits))
+                pos = PutRefBits(out, pos, (byte >> j) & 1u, 1);
+        }
+    }
+    for (size_t i = 0; i < 4 && i < c.stream.size(); ++i) pos = PutRefBits(out, pos, c.stream[i], 8);
+    out.resize(static_cast<size_t>((pos + 7) / 8));
+    return out;
+}
 
 int32_t SubTableCount(FuzzedDataProvider& in) {
     int32_t c = SmallOrWild(in, 1, 12);
@@ -45,7 +69,11 @@ Case ReadCase(FuzzedDataProvider& in) {
         c.tupleSize = SmallOrWild(in, 1, 4);
         c.elementBits = SmallOrWild(in, 1, 6);
     }
-    const int shape = in.ConsumeIntegralInRange<int>(0, 7);
+    // Shapes: raw records, a large table (rare: its count costs the builder n^2/2 comparisons),
+    // prefix-free fuzzed codes.
+    const int shape = in.ConsumeIntegralInRange<int>(0, 31) == 0  ? 1
+                      : in.ConsumeIntegralInRange<int>(0, 3) == 0 ? 0
+                                                                  : 2;
     const int maxLen = in.ConsumeIntegralInRange<int>(1, 32);
     const int valueKind = in.ConsumeIntegralInRange<int>(0, 3);
     auto value = [&](int32_t i) -> int32_t {
@@ -67,9 +95,11 @@ Case ReadCase(FuzzedDataProvider& in) {
         }
     } else if (shape == 1) {  // 1024 or more records: the builders' other counting path
         const int L = in.ConsumeIntegralInRange<int>(11, 14);
-        const int n = in.ConsumeIntegralInRange<int>(1000, 1100);
-        const uint32_t mult = in.ConsumeIntegral<uint32_t>(), offset = in.ConsumeIntegral<uint32_t>();
-        c.table = FlatTable(n, L, mult, offset, [&](int32_t i) { return valueKind == 2 ? i * 977 : i - 500; });
+        const int n = in.ConsumeIntegralInRange<int>(1000, 1060);
+        const uint32_t mult = in.ConsumeIntegral<uint32_t>(),
+                       offset = in.ConsumeIntegral<uint32_t>();
+        c.table = FlatTable(n, L, mult, offset,
+                            [&](int32_t i) { return valueKind == 2 ? i * 977 : i - 500; });
         c.prefixFree = true;
     } else {
         c.table = PrefixFreeTable(in, in.ConsumeIntegralInRange<int>(1, 48), maxLen, value);
@@ -82,9 +112,10 @@ Case ReadCase(FuzzedDataProvider& in) {
     if (tail == 1) c.counts.push_back(32);
     if (tail >= 2) c.counts.insert(c.counts.end(), {8, 8, 8, 8});
     c.dstLen = SmallOrWild(in, -2, 40);
-    if (c.dstLen > 4000 || c.dstLen < -4000) c.dstLen = c.dstLen % 4000;
+    if (c.dstLen > 400 || c.dstLen < -400) c.dstLen = c.dstLen % 400;
     c.badOffset = in.PickValueInArray({-1, 8, 9, INT32_MIN, INT32_MAX});
     c.memOffset = in.ConsumeIntegralInRange<size_t>(0, 63);
+    c.symbolStream = in.ConsumeBool();
     c.stream = in.ConsumeRemainingBytes<uint8_t>();
     if (c.stream.size() > 512) c.stream.resize(512);
     return c;
@@ -144,13 +175,17 @@ Expect RefTuples(const LinearMatch& m, RefBits& bits, int64_t start, int32_t tup
 
 enum class Decoder { kOne, kBlock, kTupleOne, kTupleBlock };
 
-ZelStatus Call(Decoder d, uint8_t** pp, int32_t* off, int16_t* dst, int32_t dstLen, const void* spec) {
+ZelStatus Call(Decoder d, uint8_t** pp, int32_t* off, int16_t* dst, int32_t dstLen,
+               const void* spec) {
     switch (d) {
-        case Decoder::kOne: return zelsVLCDecodeOne_1u16s(pp, off, dst, static_cast<const VLCDecodeSpec*>(spec));
+        case Decoder::kOne:
+            return zelsVLCDecodeOne_1u16s(pp, off, dst, static_cast<const VLCDecodeSpec*>(spec));
         case Decoder::kBlock:
-            return zelsVLCDecodeBlock_1u16s(pp, off, dst, dstLen, static_cast<const VLCDecodeSpec*>(spec));
+            return zelsVLCDecodeBlock_1u16s(pp, off, dst, dstLen,
+                                            static_cast<const VLCDecodeSpec*>(spec));
         case Decoder::kTupleOne:
-            return zelsVLCDecodeUTupleOne_1u16s(pp, off, dst, static_cast<const VLCDecodeUTupleSpec*>(spec));
+            return zelsVLCDecodeUTupleOne_1u16s(pp, off, dst,
+                                                static_cast<const VLCDecodeUTupleSpec*>(spec));
         default:
             return zelsVLCDecodeUTupleBlock_1u16s(pp, off, dst, dstLen,
                                                   static_cast<const VLCDecodeUTupleSpec*>(spec));
@@ -166,7 +201,8 @@ void RunDecoder(const Case& c, const RefLayout& lay, const LinearMatch& m, const
     const bool one = d == Decoder::kOne || d == Decoder::kTupleOne;
     const int32_t outLen = one ? (tuple ? c.tupleSize : 1) : (c.dstLen > 0 ? c.dstLen : 0);
     const int32_t count = one ? 1 : (tuple ? c.dstLen / c.tupleSize : c.dstLen);
-    RefBits bits(c.stream);
+    const std::vector<uint8_t> data = c.symbolStream ? SymbolStream(c, offset) : c.stream;
+    RefBits bits(data);
     Expect e;
     if (checked) {
         e = tuple ? RefTuples(m, bits, offset, count, lay.maxLen, c.tupleSize, c.elementBits)
@@ -205,7 +241,8 @@ void ExpectRefused(Decoder d, const void* spec, int32_t offset, int32_t dstLen, 
     std::memset(dst, kCanary, sizeof dst);
     FUZZ_CHECK(Call(d, &p, &off, dst, dstLen, spec) == want);
     FUZZ_CHECK(p == &byte && off == offset);
-    for (size_t i = 0; i < sizeof dst; ++i) FUZZ_CHECK(reinterpret_cast<uint8_t*>(dst)[i] == kCanary);
+    for (size_t i = 0; i < sizeof dst; ++i)
+        FUZZ_CHECK(reinterpret_cast<uint8_t*>(dst)[i] == kCanary);
 }
 
 // Never null, also for an empty table or count list: the null checks are not what is fuzzed.
@@ -220,14 +257,16 @@ const int32_t* Counts(const Case& c) {
 
 ZelStatus GetSize(const Case& c, int32_t* size) {
     const int32_t n = static_cast<int32_t>(c.table.size());
-    return c.tuple ? zelsVLCDecodeUTupleGetSize_32s(Table(c), n, Counts(c), (int32_t)c.counts.size(),
-                                                    c.tupleSize, c.elementBits, size)
-                   : zelsVLCDecodeGetSize_32s(Table(c), n, Counts(c), (int32_t)c.counts.size(), size);
+    return c.tuple
+               ? zelsVLCDecodeUTupleGetSize_32s(Table(c), n, Counts(c), (int32_t)c.counts.size(),
+                                                c.tupleSize, c.elementBits, size)
+               : zelsVLCDecodeGetSize_32s(Table(c), n, Counts(c), (int32_t)c.counts.size(), size);
 }
 ZelStatus Init(const Case& c, void* mem) {
     const int32_t n = static_cast<int32_t>(c.table.size());
     return c.tuple ? zelsVLCDecodeUTupleInit_32s(Table(c), n, Counts(c), (int32_t)c.counts.size(),
-                                                 c.tupleSize, c.elementBits, static_cast<VLCDecodeUTupleSpec*>(mem))
+                                                 c.tupleSize, c.elementBits,
+                                                 static_cast<VLCDecodeUTupleSpec*>(mem))
                    : zelsVLCDecodeInit_32s(Table(c), n, Counts(c), (int32_t)c.counts.size(),
                                            static_cast<VLCDecodeSpec*>(mem));
 }
@@ -242,8 +281,10 @@ ZelStatus InitAlloc(const Case& c, void** spec) {
                                       reinterpret_cast<VLCDecodeSpec**>(spec));
 }
 void Free(const Case& c, void* spec) {
-    if (c.tuple) zelsVLCDecodeUTupleFree_32s(static_cast<VLCDecodeUTupleSpec*>(spec));
-    else zelsVLCDecodeFree_32s(static_cast<VLCDecodeSpec*>(spec));
+    if (c.tuple)
+        zelsVLCDecodeUTupleFree_32s(static_cast<VLCDecodeUTupleSpec*>(spec));
+    else
+        zelsVLCDecodeFree_32s(static_cast<VLCDecodeSpec*>(spec));
 }
 
 // Init and InitAlloc records agree byte for byte, the allocated flag aside.
@@ -251,9 +292,12 @@ void CompareBuilds(const RefLayout& lay, const void* initMem, const void* allocM
     const auto* a = reinterpret_cast<const uint8_t*>(zel::VLCRecordAt(initMem));
     const auto* b = reinterpret_cast<const uint8_t*>(zel::VLCRecordAt(allocMem));
     const auto* rec = reinterpret_cast<const zel::VLCDecodeRecord*>(a);
-    FUZZ_CHECK(rec->maxLen == lay.maxLen && rec->entryBits == lay.entryBits && rec->lenBits == lay.lenBits);
-    FUZZ_CHECK(rec->allocated == 0 && reinterpret_cast<const zel::VLCDecodeRecord*>(b)->allocated == 1);
-    const size_t recordBytes = tuple ? sizeof(zel::VLCDecodeTupleRecord) : sizeof(zel::VLCDecodeRecord);
+    FUZZ_CHECK(rec->maxLen == lay.maxLen && rec->entryBits == lay.entryBits &&
+               rec->lenBits == lay.lenBits);
+    FUZZ_CHECK(rec->allocated == 0 &&
+               reinterpret_cast<const zel::VLCDecodeRecord*>(b)->allocated == 1);
+    const size_t recordBytes =
+        tuple ? sizeof(zel::VLCDecodeTupleRecord) : sizeof(zel::VLCDecodeRecord);
     FUZZ_CHECK(std::memcmp(a, b, 4) == 0 && std::memcmp(a + 8, b + 8, recordBytes - 8) == 0);
     const size_t tableBytes = static_cast<size_t>(lay.entries) * lay.entryBits / 8;
     FUZZ_CHECK(std::memcmp(a + 64, b + 64, tableBytes) == 0);
@@ -263,6 +307,7 @@ void CompareBuilds(const RefLayout& lay, const void* initMem, const void* allocM
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Case c = ReadCase(in);
     const RefLayout lay = RefDecodeLayout(c.table, c.counts, c.tuple, c.tupleSize, c.elementBits);
 

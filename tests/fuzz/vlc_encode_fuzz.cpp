@@ -6,12 +6,12 @@
 // at the end of the aligned word they fill with ones. A plain bit writer gives the expected
 // image of the whole buffer, so exactly the written bits change; the counters must give the
 // bits written; every refusal leaves stream, cursor and count as they were.
-// fuzz-runs: 20000
+// fuzz-runs: 400000
 #include <map>
 #include <vector>
 
-#include "tests/fuzz/fuzz_support.h"
 #include "frame/record.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "vlc/vlc_encode_spec.h"
 
 using namespace zelfuzz;
@@ -33,10 +33,13 @@ struct Case {
     bool noisyFill = false;
 };
 
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
 
 int32_t CodeLength(FuzzedDataProvider& in) {
-    if (in.ConsumeIntegralInRange<int>(0, 31) == 0) return in.PickValueInArray({0, -1, 33, INT32_MIN, INT32_MAX});
+    if (in.ConsumeIntegralInRange<int>(0, 31) == 0)
+        return in.PickValueInArray({0, -1, 33, INT32_MIN, INT32_MAX});
     return in.ConsumeIntegralInRange<int32_t>(1, 32);
 }
 
@@ -50,9 +53,10 @@ Case ReadCase(FuzzedDataProvider& in) {
     for (int i = 0; i < n; ++i) {
         VLCCodeEntry e;
         if (c.coder == Coder::kPlain) {
-            e.value = in.ConsumeIntegralInRange<int>(0, 63) == 0 ? in.ConsumeIntegral<int32_t>()
-                                                                  : static_cast<int32_t>(static_cast<uint32_t>(base) +
-                                                                                         in.ConsumeIntegralInRange<uint32_t>(0, spread));
+            e.value = in.ConsumeIntegralInRange<int>(0, 63) == 0
+                          ? in.ConsumeIntegral<int32_t>()
+                          : static_cast<int32_t>(static_cast<uint32_t>(base) +
+                                                 in.ConsumeIntegralInRange<uint32_t>(0, spread));
         } else {
             const int32_t x = in.ConsumeIntegralInRange<int32_t>(-top, top);
             const int32_t y = in.ConsumeIntegralInRange<int32_t>(-top, top);
@@ -65,31 +69,36 @@ Case ReadCase(FuzzedDataProvider& in) {
     c.linbits = SmallOrWild(in, 0, 13);
     c.srcLen = SmallOrWild(in, -1, 40) % 400;
     const int32_t nSrc = c.srcLen > 0 ? c.srcLen : 1;  // EncodeOne takes the first value
+    const int32_t stride = c.coder == Coder::kAac ? 64 : 32;
+    int32_t pair = 0;  // the packed pair of the table whose elements the next two values take
     for (int32_t i = 0; i < nSrc; ++i) {
+        const int32_t v = c.table[in.ConsumeIntegralInRange<size_t>(0, c.table.size() - 1)].value;
         const int kind = in.ConsumeIntegralInRange<int>(0, 15);
         if (kind == 0) {
             c.src.push_back(in.ConsumeIntegral<int16_t>());
             continue;
         }
         if (c.coder == Coder::kPlain) {  // a value of the table
-            c.src.push_back(static_cast<int16_t>(c.table[in.ConsumeIntegralInRange<size_t>(0, c.table.size() - 1)].value));
+            c.src.push_back(static_cast<int16_t>(v));
             continue;
         }
-        // An element of a pair of the table, its escape magnitude fuzzed.
-        const int32_t v = c.table[in.ConsumeIntegralInRange<size_t>(0, c.table.size() - 1)].value;
-        const int32_t stride = c.coder == Coder::kAac ? 64 : 32;
-        const int32_t shifted = v + top * stride + top;  // x + top, y + top packed, both >= 0
-        int32_t elem = (i % 2 == 0 ? shifted / stride : shifted % stride) - top;
+        // An element of a pair of the table; an escape flag becomes a fuzzed large magnitude.
+        if (i % 2 == 0) pair = v + top * stride;  // (x + top) * stride + (y + top)
+        const int32_t elem = (i % 2 == 0 ? pair / stride : pair % stride) - top;
         if (elem == top || elem == -top) {
-            const int32_t limit = c.coder == Coder::kAac ? 8191 : 15 + (c.linbits > 0 && c.linbits < 16 ? (1 << c.linbits) - 1 : 0);
-            int64_t m = in.ConsumeIntegralInRange<int64_t>(top, kind == 1 ? 32768 : limit);
+            const int32_t limit =
+                c.coder == Coder::kAac
+                    ? 8191
+                    : 15 + (c.linbits > 0 && c.linbits < 16 ? (1 << c.linbits) - 1 : 0);
+            const int64_t m = in.ConsumeIntegralInRange<int64_t>(top, kind == 1 ? 32768 : limit);
             c.src.push_back(Clamp16(elem < 0 ? -m : m));
         } else {
             c.src.push_back(static_cast<int16_t>(elem));
         }
     }
-    c.bitOffset = in.ConsumeIntegralInRange<int>(0, 31) == 0 ? in.PickValueInArray({-1, 8, INT32_MIN})
-                                                             : in.ConsumeIntegralInRange<int32_t>(0, 7);
+    c.bitOffset = in.ConsumeIntegralInRange<int>(0, 31) == 0
+                      ? in.PickValueInArray({-1, 8, INT32_MIN})
+                      : in.ConsumeIntegralInRange<int32_t>(0, 7);
     c.misalign = in.ConsumeIntegralInRange<size_t>(0, 63);
     c.memOffset = in.ConsumeIntegralInRange<size_t>(0, 63);
     c.fill = in.ConsumeIntegral<uint8_t>();
@@ -123,7 +132,9 @@ RefSpec RefEncodeSpec(const std::vector<VLCCodeEntry>& t) {
     return r;
 }
 
-uint32_t LowBits(int32_t code, int32_t n) { return n >= 32 ? static_cast<uint32_t>(code) : static_cast<uint32_t>(code) & ((1u << n) - 1u); }
+uint32_t LowBits(int32_t code, int32_t n) {
+    return n >= 32 ? static_cast<uint32_t>(code) : static_cast<uint32_t>(code) & ((1u << n) - 1u);
+}
 
 // A value's usable code, or false.
 bool RefCode(const RefSpec& r, int32_t v, VLCCodeEntry* e) {
@@ -146,9 +157,15 @@ int64_t TotalBits(const Bits& b) {
     return t;
 }
 
-int FloorLog2(uint32_t m) { return 31 - __builtin_clz(m); }
-int32_t Mag(int32_t v) { return v < 0 ? -v : v; }
-int32_t Clamp(int32_t v, int32_t lim) { return v > lim ? lim : v < -lim ? -lim : v; }
+int FloorLog2(uint32_t m) {
+    return 31 - __builtin_clz(m);
+}
+int32_t Mag(int32_t v) {
+    return v < 0 ? -v : v;
+}
+int32_t Clamp(int32_t v, int32_t lim) {
+    return v > lim ? lim : v < -lim ? -lim : v;
+}
 
 bool RefPlainBits(const RefSpec& r, const int16_t* src, int32_t n, Bits* out) {
     for (int32_t i = 0; i < n; ++i) {
@@ -207,7 +224,8 @@ struct Stream {
     std::vector<uint8_t> before;  // the buffer's bytes before the call
     std::vector<uint8_t> head;    // the bytes before the byte pointer
     ExactBuffer buf;
-    Stream(size_t size, size_t misalign, const Case& c) : before(size), head(misalign), buf(size, misalign) {
+    Stream(size_t size, size_t misalign, const Case& c)
+        : before(size), head(misalign), buf(size, misalign) {
         uint32_t s = c.fill * 2654435761u + 1;
         auto next = [&] {
             s = s * 1103515245u + 12345u;
@@ -218,14 +236,18 @@ struct Stream {
         if (misalign) std::memcpy(buf.head(), head.data(), misalign);
         if (size) std::memcpy(buf.data(), before.data(), size);
     }
-    bool HeadUnchanged() const { return head.empty() || std::memcmp(buf.head(), head.data(), head.size()) == 0; }
+    bool HeadUnchanged() const {
+        return head.empty() || std::memcmp(buf.head(), head.data(), head.size()) == 0;
+    }
     bool Unchanged() const {
-        return HeadUnchanged() && (before.empty() || std::memcmp(buf.data(), before.data(), before.size()) == 0);
+        return HeadUnchanged() &&
+               (before.empty() || std::memcmp(buf.data(), before.data(), before.size()) == 0);
     }
 };
 
 // Expected image after writing `bits` from bit `offset`, and the end position.
-std::vector<uint8_t> Written(std::vector<uint8_t> image, int32_t offset, const Bits& bits, int64_t* end) {
+std::vector<uint8_t> Written(std::vector<uint8_t> image, int32_t offset, const Bits& bits,
+                             int64_t* end) {
     int64_t pos = offset;
     for (const auto& ch : bits) pos = PutRefBits(image, pos, ch.bits, ch.n);
     *end = pos;
@@ -236,13 +258,15 @@ ZelStatus Encode(const Case& c, const int16_t* src, int32_t srcLen, uint8_t** pp
                  const VLCEncodeSpec* spec, bool one) {
     switch (c.coder) {
         case Coder::kPlain:
-            return one ? zelsVLCEncodeOne_16s1u(src[0], pp, off, spec) : zelsVLCEncodeBlock_16s1u(src, srcLen, pp, off, spec);
+            return one ? zelsVLCEncodeOne_16s1u(src[0], pp, off, spec)
+                       : zelsVLCEncodeBlock_16s1u(src, srcLen, pp, off, spec);
         case Coder::kAac: return zelsVLCEncodeEscBlock_AAC_16s1u(src, srcLen, pp, off, spec);
         default: return zelsVLCEncodeEscBlock_MP3_16s1u(src, srcLen, c.linbits, pp, off, spec);
     }
 }
 
-ZelStatus Count(const Case& c, const int16_t* src, int32_t srcLen, int32_t* count, const VLCEncodeSpec* spec) {
+ZelStatus Count(const Case& c, const int16_t* src, int32_t srcLen, int32_t* count,
+                const VLCEncodeSpec* spec) {
     switch (c.coder) {
         case Coder::kPlain: return zelsVLCCountBits_16s32s(src, srcLen, count, spec);
         case Coder::kAac: return zelsVLCCountEscBits_AAC_16s32s(src, srcLen, count, spec);
@@ -269,8 +293,9 @@ void RunEncoder(const Case& c, const RefSpec& r, const VLCEncodeSpec* spec, bool
     ZelStatus want = ArgumentStatus(c, one, false);
     if (want == StatusOk) {
         const bool coded = c.coder == Coder::kPlain ? RefPlainBits(r, c.src.data(), n, &bits)
-                           : c.coder == Coder::kAac ? RefAacBits(r, c.src.data(), n, &bits)
-                                                    : RefMp3Bits(r, c.src.data(), n, c.linbits, &bits);
+                           : c.coder == Coder::kAac
+                               ? RefAacBits(r, c.src.data(), n, &bits)
+                               : RefMp3Bits(r, c.src.data(), n, c.linbits, &bits);
         if (!coded) want = StatusVLCError;
     }
     const int32_t offset = want == StatusOk ? c.bitOffset : 0;
@@ -282,13 +307,14 @@ void RunEncoder(const Case& c, const RefSpec& r, const VLCEncodeSpec* spec, bool
     if (c.coder == Coder::kPlain && want == StatusOk) {
         const int64_t lastStart = head + offset + total - bits.back().n;
         const int64_t lastEnd = lastStart + bits.back().n;
-        if (lastEnd / 32 == lastStart / 32 && lastEnd % 32 != 0) fillTo = (lastEnd / 32 + 1) * 32 - head;
+        if (lastEnd / 32 == lastStart / 32 && lastEnd % 32 != 0)
+            fillTo = (lastEnd / 32 + 1) * 32 - head;
     }
     const int64_t endBits = fillTo > offset + total ? fillTo : offset + total;
     const size_t size = want == StatusOk && total > 0 ? static_cast<size_t>((endBits + 7) / 8) : 4;
     Stream s(size, c.misalign, c);
     uint8_t* p = s.buf.data();
-    int32_t off = want == StatusOk ? c.bitOffset : c.bitOffset;
+    int32_t off = c.bitOffset;
     const ZelStatus st = Encode(c, c.src.data(), n, &p, &off, spec, one);
     FUZZ_CHECK(st == want);
     if (st != StatusOk || total == 0) {
@@ -312,8 +338,9 @@ void RunCounter(const Case& c, const RefSpec& r, const VLCEncodeSpec* spec) {
     if (want == StatusOk) {
         const int32_t used = n > 0 ? n : 0;
         const bool coded = c.coder == Coder::kPlain ? RefPlainBits(r, c.src.data(), used, &bits)
-                           : c.coder == Coder::kAac ? RefAacBits(r, c.src.data(), used, &bits)
-                                                    : RefMp3Bits(r, c.src.data(), used, c.linbits, &bits);
+                           : c.coder == Coder::kAac
+                               ? RefAacBits(r, c.src.data(), used, &bits)
+                               : RefMp3Bits(r, c.src.data(), used, c.linbits, &bits);
         if (!coded) want = StatusVLCError;
     }
     constexpr int32_t kUnset = -777;
@@ -327,12 +354,15 @@ void RunCounter(const Case& c, const RefSpec& r, const VLCEncodeSpec* spec) {
 void CompareBuilds(const RefSpec& r, const void* initMem, const void* allocMem) {
     const auto* a = static_cast<const zel::VLCEncodeRecord*>(zel::AlignUp64(initMem));
     const auto* b = static_cast<const zel::VLCEncodeRecord*>(zel::AlignUp64(allocMem));
-    FUZZ_CHECK(a->k == r.k && a->range == r.range && a->negMinValue == static_cast<int32_t>(-static_cast<uint32_t>(r.minValue)));
+    FUZZ_CHECK(a->k == r.k && a->range == r.range &&
+               a->negMinValue == static_cast<int32_t>(-static_cast<uint32_t>(r.minValue)));
     FUZZ_CHECK(a->allocated == 0 && b->allocated == 1);
-    FUZZ_CHECK(a->lengthOffset == b->lengthOffset && a->negMinValue == b->negMinValue && a->k == b->k &&
-               a->tag == b->tag && a->range == b->range);
-    const auto* la = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(a) + a->lengthOffset);
-    const auto* lb = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(b) + b->lengthOffset);
+    FUZZ_CHECK(a->lengthOffset == b->lengthOffset && a->negMinValue == b->negMinValue &&
+               a->k == b->k && a->tag == b->tag && a->range == b->range);
+    const auto* la =
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(a) + a->lengthOffset);
+    const auto* lb =
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(b) + b->lengthOffset);
     FUZZ_CHECK(std::memcmp(la, lb, sizeof(uint32_t) << r.k) == 0);
     for (const auto& [value, e] : r.first) {
         const size_t at = static_cast<size_t>(value - r.minValue);
@@ -345,6 +375,7 @@ void CompareBuilds(const RefSpec& r, const void* initMem, const void* allocMem) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Case c = ReadCase(in);
     const RefSpec r = RefEncodeSpec(c.table);
     const auto n = static_cast<int32_t>(c.table.size());
@@ -356,14 +387,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(reported == (r.ok ? r.size : kUnset));
     if (!r.ok) {
         ExactBuffer mem(256, c.memOffset);
-        FUZZ_CHECK(zelsVLCEncodeInit_32s(c.table.data(), n, mem.as<VLCEncodeSpec>()) == StatusVLCError && mem.Untouched());
+        FUZZ_CHECK(zelsVLCEncodeInit_32s(c.table.data(), n, mem.as<VLCEncodeSpec>()) ==
+                       StatusVLCError &&
+                   mem.Untouched());
         VLCEncodeSpec* spec = nullptr;
-        FUZZ_CHECK(zelsVLCEncodeInitAlloc_32s(c.table.data(), n, &spec) == StatusVLCError && spec == nullptr);
+        FUZZ_CHECK(zelsVLCEncodeInitAlloc_32s(c.table.data(), n, &spec) == StatusVLCError &&
+                   spec == nullptr);
         return 0;
     }
     if (r.size > (1 << 20)) return 0;
     ExactBuffer mem(static_cast<size_t>(r.size), c.memOffset);
-    FUZZ_CHECK(zelsVLCEncodeInit_32s(c.table.data(), n, mem.as<VLCEncodeSpec>()) == StatusOk && mem.HeadUntouched());
+    FUZZ_CHECK(zelsVLCEncodeInit_32s(c.table.data(), n, mem.as<VLCEncodeSpec>()) == StatusOk &&
+               mem.HeadUntouched());
     VLCEncodeSpec* alloc = nullptr;
     FUZZ_CHECK(zelsVLCEncodeInitAlloc_32s(c.table.data(), n, &alloc) == StatusOk && alloc);
     CompareBuilds(r, mem.data(), alloc);

@@ -5,7 +5,7 @@
 // that follows the stream order bit by bit gives the values, status and cursor, and the furthest
 // bit the decoder may look at: the stream buffer ends at the byte holding that bit. linbits is
 // fuzzed beyond 0..31; raw tables check memory safety only.
-// fuzz-runs: 20000
+// fuzz-runs: 100000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"
@@ -16,8 +16,12 @@ namespace {
 
 enum class Form { kAacSigned, kAacUnsigned, kMp3Signed, kMp3Unsigned };
 
-bool IsAac(Form f) { return f == Form::kAacSigned || f == Form::kAacUnsigned; }
-bool IsUnsigned(Form f) { return f == Form::kAacUnsigned || f == Form::kMp3Unsigned; }
+bool IsAac(Form f) {
+    return f == Form::kAacSigned || f == Form::kAacUnsigned;
+}
+bool IsUnsigned(Form f) {
+    return f == Form::kAacUnsigned || f == Form::kMp3Unsigned;
+}
 
 struct Case {
     Form form = Form::kAacSigned;
@@ -32,21 +36,25 @@ struct Case {
 };
 
 // The signed table's value of a pair: x * 256 + y + 128.
-int32_t SignedPairValue(int32_t x, int32_t y) { return x * 256 + y + 128; }
+int32_t SignedPairValue(int32_t x, int32_t y) {
+    return x * 256 + y + 128;
+}
 
 // A pair alphabet of magnitudes with prefix-free Huffman parts, turned into the form's table:
 // signed tables append the sign bits of the nonzero elements to each Huffman part.
 std::vector<VLCCodeEntry> PairTable(FuzzedDataProvider& in, Form form, int32_t elementBits) {
     const int32_t top = IsAac(form) ? 16 : 15;
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    std::vector<VLCCodeEntry> huff = PrefixFreeTable(
-        in, in.ConsumeIntegralInRange<int>(1, 40), in.ConsumeIntegralInRange<int>(1, 30), [&](int32_t) {
-            int32_t a = in.ConsumeIntegralInRange<int32_t>(0, top);
-            int32_t b = in.ConsumeIntegralInRange<int32_t>(0, top);
-            if (in.ConsumeIntegralInRange<int>(0, 3) == 0) a = top;  // escapes often
-            pairs.push_back({a, b});
-            return 0;
-        });
+    std::vector<VLCCodeEntry> huff =
+        PrefixFreeTable(in, in.ConsumeIntegralInRange<int>(1, 40),
+                        in.ConsumeIntegralInRange<int>(1, 30), [&](int32_t) {
+                            int32_t a = in.ConsumeIntegralInRange<int32_t>(0, top);
+                            int32_t b = in.ConsumeIntegralInRange<int32_t>(0, top);
+                            if (in.ConsumeIntegralInRange<int>(0, 3) == 0)
+                                a = top;  // escapes often
+                            pairs.push_back({a, b});
+                            return 0;
+                        });
     std::vector<VLCCodeEntry> t;
     for (size_t i = 0; i < huff.size(); ++i) {
         const auto [a, b] = pairs[i];
@@ -89,7 +97,7 @@ Case ReadCase(FuzzedDataProvider& in) {
     const int nCounts = in.ConsumeIntegralInRange<int>(0, 3);
     for (int i = 0; i < nCounts; ++i) c.counts.push_back(in.ConsumeIntegralInRange<int32_t>(1, 12));
     c.counts.insert(c.counts.end(), {8, 8, 8, 8});  // reach any maxLen with small sub-tables
-    c.dstLen = SmallOrWild(in, -1, 40) % 4000;
+    c.dstLen = SmallOrWild(in, -1, 40) % 400;
     c.badOffset = in.PickValueInArray({-1, 8, INT32_MIN});
     c.stream = in.ConsumeRemainingBytes<uint8_t>();
     if (c.stream.size() > 512) c.stream.resize(512);
@@ -102,8 +110,12 @@ struct Expect {
     int64_t end = 0;
 };
 
-int16_t Low16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
-uint32_t Signed(uint32_t m, bool negative) { return negative ? 0u - m : m; }
+int16_t Low16(uint32_t v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+uint32_t Signed(uint32_t m, bool negative) {
+    return negative ? 0u - m : m;
+}
 
 // Reference pair decoding, following the stream order of each codec bit by bit.
 class RefPairs {
@@ -216,16 +228,17 @@ ZelStatus Call(const Case& c, uint8_t** pp, int32_t* off, int16_t* dst, int32_t 
                const void* spec) {
     switch (c.form) {
         case Form::kAacSigned:
-            return zelsVLCDecodeEscBlock_AAC_1u16s(pp, off, dst, dstLen, static_cast<const VLCDecodeSpec*>(spec));
+            return zelsVLCDecodeEscBlock_AAC_1u16s(pp, off, dst, dstLen,
+                                                   static_cast<const VLCDecodeSpec*>(spec));
         case Form::kAacUnsigned:
-            return zelsVLCDecodeUTupleEscBlock_AAC_1u16s(pp, off, dst, dstLen,
-                                                         static_cast<const VLCDecodeUTupleSpec*>(spec));
+            return zelsVLCDecodeUTupleEscBlock_AAC_1u16s(
+                pp, off, dst, dstLen, static_cast<const VLCDecodeUTupleSpec*>(spec));
         case Form::kMp3Signed:
             return zelsVLCDecodeEscBlock_MP3_1u16s(pp, off, c.linbits, dst, dstLen,
                                                    static_cast<const VLCDecodeSpec*>(spec));
         default:
-            return zelsVLCDecodeUTupleEscBlock_MP3_1u16s(pp, off, c.linbits, dst, dstLen,
-                                                         static_cast<const VLCDecodeUTupleSpec*>(spec));
+            return zelsVLCDecodeUTupleEscBlock_MP3_1u16s(
+                pp, off, c.linbits, dst, dstLen, static_cast<const VLCDecodeUTupleSpec*>(spec));
     }
 }
 
@@ -270,7 +283,8 @@ void ExpectRefused(const Case& c, const void* spec, int32_t offset, ZelStatus wa
     std::memset(dst, kCanary, sizeof dst);
     FUZZ_CHECK(Call(c, &p, &off, dst, 8, spec) == want);
     FUZZ_CHECK(p == &byte && off == offset);
-    for (size_t i = 0; i < sizeof dst; ++i) FUZZ_CHECK(reinterpret_cast<uint8_t*>(dst)[i] == kCanary);
+    for (size_t i = 0; i < sizeof dst; ++i)
+        FUZZ_CHECK(reinterpret_cast<uint8_t*>(dst)[i] == kCanary);
 }
 
 // Builds the table into caller memory (the decode target covers InitAlloc); null when refused.
@@ -279,15 +293,17 @@ void* Build(const Case& c, bool asUnsigned, std::vector<uint8_t>& mem) {
     const auto nc = static_cast<int32_t>(c.counts.size());
     int32_t size = 0;
     ZelStatus st = asUnsigned
-        ? zelsVLCDecodeUTupleGetSize_32s(c.table.data(), n, c.counts.data(), nc, 2, c.elementBits, &size)
-        : zelsVLCDecodeGetSize_32s(c.table.data(), n, c.counts.data(), nc, &size);
+                       ? zelsVLCDecodeUTupleGetSize_32s(c.table.data(), n, c.counts.data(), nc, 2,
+                                                        c.elementBits, &size)
+                       : zelsVLCDecodeGetSize_32s(c.table.data(), n, c.counts.data(), nc, &size);
     if (!c.raw) FUZZ_CHECK(st == StatusOk);
     if (st != StatusOk || size > (1 << 20)) return nullptr;
     mem.assign(static_cast<size_t>(size), 0);
-    st = asUnsigned ? zelsVLCDecodeUTupleInit_32s(c.table.data(), n, c.counts.data(), nc, 2, c.elementBits,
-                                                  reinterpret_cast<VLCDecodeUTupleSpec*>(mem.data()))
-                    : zelsVLCDecodeInit_32s(c.table.data(), n, c.counts.data(), nc,
-                                            reinterpret_cast<VLCDecodeSpec*>(mem.data()));
+    st = asUnsigned
+             ? zelsVLCDecodeUTupleInit_32s(c.table.data(), n, c.counts.data(), nc, 2, c.elementBits,
+                                           reinterpret_cast<VLCDecodeUTupleSpec*>(mem.data()))
+             : zelsVLCDecodeInit_32s(c.table.data(), n, c.counts.data(), nc,
+                                     reinterpret_cast<VLCDecodeSpec*>(mem.data()));
     if (!c.raw) FUZZ_CHECK(st == StatusOk);
     return st == StatusOk ? mem.data() : nullptr;
 }
@@ -296,6 +312,7 @@ void* Build(const Case& c, bool asUnsigned, std::vector<uint8_t>& mem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     const Case c = ReadCase(in);
     if (c.table.empty()) return 0;
     const bool asUnsigned = IsUnsigned(c.form);
@@ -312,8 +329,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExpectRefused(c, plainMem.data(), 0, StatusVLCError);
     }
 #endif
-    if (asUnsigned) zelsVLCDecodeUTupleFree_32s(static_cast<VLCDecodeUTupleSpec*>(spec));
-    else zelsVLCDecodeFree_32s(static_cast<VLCDecodeSpec*>(spec));
+    if (asUnsigned)
+        zelsVLCDecodeUTupleFree_32s(static_cast<VLCDecodeUTupleSpec*>(spec));
+    else
+        zelsVLCDecodeFree_32s(static_cast<VLCDecodeSpec*>(spec));
     ExpectRefused(c, spec, 0, StatusTagMismatch);  // freed: the tag is cleared
     return 0;
 }

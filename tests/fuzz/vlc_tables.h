@@ -12,7 +12,9 @@
 
 namespace zelfuzz {
 
-inline uint32_t Mask(int n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
+inline uint32_t Mask(int n) {
+    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+}
 inline uint32_t CodeBits(const VLCCodeEntry& e) {
     return static_cast<uint32_t>(e.code) & Mask(e.length);
 }
@@ -72,8 +74,8 @@ inline int LeastBitsAbove(uint64_t v) {  // least n >= 0 with v < 2^n
 }
 
 inline RefLayout RefDecodeLayout(const std::vector<VLCCodeEntry>& t,
-                                 const std::vector<int32_t>& counts, bool tuple,
-                                 int32_t tupleSize, int32_t elementBits) {
+                                 const std::vector<int32_t>& counts, bool tuple, int32_t tupleSize,
+                                 int32_t elementBits) {
     RefLayout r;
     if (tuple && (tupleSize < 1 || elementBits < 1)) return r.status = StatusBadArgument, r;
     uint64_t maxAbs = 0;
@@ -81,7 +83,8 @@ inline RefLayout RefDecodeLayout(const std::vector<VLCCodeEntry>& t,
         if (e.length < 1 || e.length > 32) return r.status = StatusBadCodeTable, r;
         if (e.length > r.maxLen) r.maxLen = e.length;
         const int64_t v = e.value;
-        if (static_cast<uint64_t>(v < 0 ? -v : v) > maxAbs) maxAbs = static_cast<uint64_t>(v < 0 ? -v : v);
+        if (static_cast<uint64_t>(v < 0 ? -v : v) > maxAbs)
+            maxAbs = static_cast<uint64_t>(v < 0 ? -v : v);
     }
     if (r.maxLen < 1) return r.status = StatusBadCodeTable, r;
     std::vector<int> levels;
@@ -136,8 +139,9 @@ public:
         }
     }
     const VLCCodeEntry* At(const RefBits& bits, int64_t pos) const {
+        const uint32_t window = bits.Get(pos, 32);
         for (int len : lengths_) {
-            auto it = byCode_.find(Key(len, bits.Get(pos, len)));
+            auto it = byCode_.find(Key(len, window >> (32 - len)));
             if (it != byCode_.end()) return it->second;
         }
         return nullptr;

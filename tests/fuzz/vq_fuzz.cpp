@@ -7,7 +7,7 @@
 // the limits a caller keeps. Their results must be well formed; on tame data the selections
 // must be optimal within rounding (double-precision distances), and the reconstruction must
 // equal a float reference bit for bit.
-// fuzz-runs: 20000
+// fuzz-runs: 200000
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -61,11 +61,13 @@ void CheckGetSize(int32_t length, int32_t height) {
     if (!ok) {  // refused before any allocation or write
         VQCodeBook* book = nullptr;
         const float row[1] = {0};
-        FUZZ_CHECK(zelsVQCodeBookInitAlloc_32f(row, &book, length, height) == StatusBadSize && !book);
+        FUZZ_CHECK(zelsVQCodeBookInitAlloc_32f(row, &book, length, height) == StatusBadSize &&
+                   !book);
         uint8_t mem[64];
         std::memset(mem, kCanary, sizeof mem);
-        FUZZ_CHECK(zelsVQCodeBookInit_32f(row, &book, length, height, reinterpret_cast<VQCodeBook*>(mem)) ==
-                   StatusBadSize && !book);
+        FUZZ_CHECK(zelsVQCodeBookInit_32f(row, &book, length, height,
+                                          reinterpret_cast<VQCodeBook*>(mem)) == StatusBadSize &&
+                   !book);
         for (uint8_t b : mem) FUZZ_CHECK(b == kCanary);
     }
 }
@@ -87,7 +89,8 @@ void BuildBook(Book& b, size_t memOffset) {
     FUZZ_CHECK(zelsVQCodeBookInit_32f(b.rows.data(), &b.book, b.length, b.height, mem) == StatusOk);
     FUZZ_CHECK(b.book == mem && b.mem->HeadUntouched());
     VQCodeBook* alloc = nullptr;
-    FUZZ_CHECK(zelsVQCodeBookInitAlloc_32f(b.rows.data(), &alloc, b.length, b.height) == StatusOk && alloc);
+    FUZZ_CHECK(zelsVQCodeBookInitAlloc_32f(b.rows.data(), &alloc, b.length, b.height) == StatusOk &&
+               alloc);
     const zel::VQCodeBookFields f = zel::LoadFields(mem), g = zel::LoadFields(alloc);
     FUZZ_CHECK(f.height == b.height && f.length == b.length && f.valid == 1 && f.allocated == 0);
     FUZZ_CHECK(g.height == b.height && g.length == b.length && g.valid == 1 && g.allocated == 1);
@@ -95,16 +98,21 @@ void BuildBook(Book& b, size_t memOffset) {
     const auto* hi = lo + size;
     for (int32_t i = 0; i < b.height; ++i) {
         const auto* row = reinterpret_cast<const uint8_t*>(f.rows[i]);
-        FUZZ_CHECK(row >= lo && row + 4 * b.length <= hi && (reinterpret_cast<uintptr_t>(row) & 63) == 0);
-        FUZZ_CHECK(std::memcmp(f.rows[i], &b.rows[size_t(i) * b.length], 4 * size_t(b.length)) == 0);
-        FUZZ_CHECK(std::memcmp(g.rows[i], &b.rows[size_t(i) * b.length], 4 * size_t(b.length)) == 0);
+        FUZZ_CHECK(row >= lo && row + 4 * b.length <= hi &&
+                   (reinterpret_cast<uintptr_t>(row) & 63) == 0);
+        FUZZ_CHECK(std::memcmp(f.rows[i], &b.rows[size_t(i) * b.length], 4 * size_t(b.length)) ==
+                   0);
+        FUZZ_CHECK(std::memcmp(g.rows[i], &b.rows[size_t(i) * b.length], 4 * size_t(b.length)) ==
+                   0);
         if (memOffset == 0) {  // same placement: the same layout byte for byte
             FUZZ_CHECK(reinterpret_cast<const uint8_t*>(f.rows[i]) - lo ==
-                       reinterpret_cast<const uint8_t*>(g.rows[i]) - reinterpret_cast<const uint8_t*>(alloc));
+                       reinterpret_cast<const uint8_t*>(g.rows[i]) -
+                           reinterpret_cast<const uint8_t*>(alloc));
         }
     }
-    for (const void* p : {static_cast<const void*>(f.distances), static_cast<const void*>(f.candDistances),
-                          static_cast<const void*>(f.candIndices), static_cast<const void*>(f.signFlags)}) {
+    for (const void* p :
+         {static_cast<const void*>(f.distances), static_cast<const void*>(f.candDistances),
+          static_cast<const void*>(f.candIndices), static_cast<const void*>(f.signFlags)}) {
         FUZZ_CHECK(p >= lo && static_cast<const uint8_t*>(p) + 4 * b.height <= hi);
     }
     FUZZ_CHECK(zelsVQCodeBookFree_32f(alloc) == StatusOk);
@@ -118,7 +126,9 @@ struct Search {
     int64_t total = 0;  // elements over all divisions
 };
 
-double Sq(double v) { return v * v; }
+double Sq(double v) {
+    return v * v;
+}
 
 // Σ w (c - s x)^2 over n elements and its rounding scale Σ w (|c| + |x|)^2.
 double Dist(const float* c, const float* x, const float* w, int32_t n, double s, double* scale) {
@@ -136,12 +146,16 @@ void CheckPreliminary(const Search& s, Book& b, FuzzedDataProvider& in) {
     for (auto& p : polarity) p = in.PickValueInArray({0, 1, 1, 2, -1});
     const size_t slots = s.nDiv > 0 && s.nCand > 0 ? size_t(s.nDiv) * s.nCand : 0;
     ExactBuffer idx(4 * slots), sign(4 * slots);
-    ExactBuffer src(4 * size_t(s.total)), w(4 * size_t(s.total)), len(4 * s.lengths.size()), pol(4 * polarity.size());
-    if (s.total) std::memcpy(src.data(), s.src.data(), 4 * s.total), std::memcpy(w.data(), s.weights.data(), 4 * s.total);
+    ExactBuffer src(4 * size_t(s.total)), w(4 * size_t(s.total)), len(4 * s.lengths.size()),
+        pol(4 * polarity.size());
+    if (s.total)
+        std::memcpy(src.data(), s.src.data(), 4 * s.total),
+            std::memcpy(w.data(), s.weights.data(), 4 * s.total);
     if (!s.lengths.empty()) std::memcpy(len.data(), s.lengths.data(), 4 * s.lengths.size());
     if (!polarity.empty()) std::memcpy(pol.data(), polarity.data(), 4 * polarity.size());
-    FUZZ_CHECK(zelsVQPreliminarySelect_32f(src.as<float>(), w.as<float>(), s.nDiv, len.as<int32_t>(), idx.as<int32_t>(),
-                                           sign.as<int32_t>(), s.nCand, pol.as<int32_t>(), b.book) == StatusOk);
+    FUZZ_CHECK(zelsVQPreliminarySelect_32f(src.as<float>(), w.as<float>(), s.nDiv,
+                                           len.as<int32_t>(), idx.as<int32_t>(), sign.as<int32_t>(),
+                                           s.nCand, pol.as<int32_t>(), b.book) == StatusOk);
     if (slots == 0) return;
     const float* x = s.src.data();
     const float* wt = s.weights.data();
@@ -193,8 +207,9 @@ void CheckMain(const Search& s, Book* books, FuzzedDataProvider& in) {
     std::vector<int32_t> cand[2], csign[2];
     for (int b = 0; b < 2; ++b) {
         for (size_t i = 0; i < slots; ++i) {
-            cand[b].push_back(in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-3, 40)
-                                                                        : in.ConsumeIntegralInRange<int32_t>(0, books[b].height - 1));
+            cand[b].push_back(in.ConsumeIntegralInRange<int>(0, 15) == 0
+                                  ? in.ConsumeIntegralInRange<int32_t>(-3, 40)
+                                  : in.ConsumeIntegralInRange<int32_t>(0, books[b].height - 1));
             csign[b].push_back(in.ConsumeIntegralInRange<int32_t>(0, 1));
         }
     }
@@ -206,9 +221,11 @@ void CheckMain(const Search& s, Book* books, FuzzedDataProvider& in) {
     int32_t* po[2] = {os0.as<int32_t>(), os1.as<int32_t>()};
     VQCodeBook* pb[3] = {books[0].book, books[1].book, books[2].book};
     ExactBuffer src(4 * size_t(s.total)), w(4 * size_t(s.total));
-    if (s.total) std::memcpy(src.data(), s.src.data(), 4 * s.total), std::memcpy(w.data(), s.weights.data(), 4 * s.total);
-    FUZZ_CHECK(zelsVQMainSelect_32f(src.as<float>(), w.as<float>(), s.lengths.data(), s.nDiv, s.nCand, pc, ps, pi, po,
-                                    pb, s.nBooks) == StatusOk);
+    if (s.total)
+        std::memcpy(src.data(), s.src.data(), 4 * s.total),
+            std::memcpy(w.data(), s.weights.data(), 4 * s.total);
+    FUZZ_CHECK(zelsVQMainSelect_32f(src.as<float>(), w.as<float>(), s.lengths.data(), s.nDiv,
+                                    s.nCand, pc, ps, pi, po, pb, s.nBooks) == StatusOk);
     if (slots == 0 || s.nBooks < 2) {
         FUZZ_CHECK(oi0.Untouched() && os0.Untouched());
         return;
@@ -277,9 +294,11 @@ void CheckIndexSelect(const Search& s, Book* books, FuzzedDataProvider& in) {
     int32_t* po[3] = {os[0].as<int32_t>(), os[1].as<int32_t>(), os[2].as<int32_t>()};
     VQCodeBook* pb[3] = {books[0].book, books[1].book, books[2].book};
     ExactBuffer src(4 * size_t(s.total)), w(4 * size_t(s.total));
-    if (s.total) std::memcpy(src.data(), s.src.data(), 4 * s.total), std::memcpy(w.data(), s.weights.data(), 4 * s.total);
-    FUZZ_CHECK(zelsVQIndexSelect_32f(src.as<float>(), w.as<float>(), s.nDiv, s.lengths.data(), s.nCand, pp, pi, po, pb,
-                                     nb) == StatusOk);
+    if (s.total)
+        std::memcpy(src.data(), s.src.data(), 4 * s.total),
+            std::memcpy(w.data(), s.weights.data(), 4 * s.total);
+    FUZZ_CHECK(zelsVQIndexSelect_32f(src.as<float>(), w.as<float>(), s.nDiv, s.lengths.data(),
+                                     s.nCand, pp, pi, po, pb, nb) == StatusOk);
     FUZZ_CHECK(oi[2].Untouched() && os[2].Untouched());  // only books 0 and 1 get choices
     if (nd == 0 || s.nCand < 1 || nb < 2) {
         FUZZ_CHECK(oi[0].Untouched() && os[0].Untouched());
@@ -301,8 +320,9 @@ void CheckReconstruction(const Search& s, Book* books, FuzzedDataProvider& in) {
     std::vector<int32_t> idx[3], sg[3];
     for (int b = 0; b < 3; ++b) {
         for (int32_t d = 0; d < nd; ++d) {
-            idx[b].push_back(in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-2, 40)
-                                                                       : in.ConsumeIntegralInRange<int32_t>(0, books[b].height - 1));
+            idx[b].push_back(in.ConsumeIntegralInRange<int>(0, 15) == 0
+                                 ? in.ConsumeIntegralInRange<int32_t>(-2, 40)
+                                 : in.ConsumeIntegralInRange<int32_t>(0, books[b].height - 1));
             sg[b].push_back(in.PickValueInArray({1, -1, 1, -1, 0, 2, INT32_MIN}));
         }
     }
@@ -310,7 +330,8 @@ void CheckReconstruction(const Search& s, Book* books, FuzzedDataProvider& in) {
     const int32_t* ps[3] = {sg[0].data(), sg[1].data(), sg[2].data()};
     VQCodeBook* pb[3] = {books[0].book, books[1].book, books[2].book};
     ExactBuffer dst(4 * size_t(s.total));
-    FUZZ_CHECK(zelsVQReconstruction_32f(pi, ps, s.lengths.data(), s.nDiv, nb, dst.as<float>(), pb) == StatusOk);
+    FUZZ_CHECK(zelsVQReconstruction_32f(pi, ps, s.lengths.data(), s.nDiv, nb, dst.as<float>(),
+                                        pb) == StatusOk);
     if (nb < 1) {
         FUZZ_CHECK(dst.Untouched());
         return;
@@ -339,8 +360,10 @@ void CheckReconstruction(const Search& s, Book* books, FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const VariantScope variant(in.ConsumeBool());
     CheckGetSize(WildDimension(in), WildDimension(in));
-    CheckGetSize(in.ConsumeIntegralInRange<int32_t>(-2, 70000), in.ConsumeIntegralInRange<int32_t>(-2, 70000));
+    CheckGetSize(in.ConsumeIntegralInRange<int32_t>(-2, 70000),
+                 in.ConsumeIntegralInRange<int32_t>(-2, 70000));
 
     Search s;
     s.tame = in.ConsumeBool();
@@ -356,24 +379,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.nDiv > 6) s.nDiv = 6;
     s.nCand = SmallOrWild(in, 1, 12);
     if (s.nCand > 16) s.nCand = 16;
-    s.nBooks = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int32_t>(-1, 3) : 2;
+    s.nBooks =
+        in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int32_t>(-1, 3) : 2;
     for (int32_t d = 0; d < s.nDiv; ++d) {
-        const int32_t n = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-3, 16)
-                                                                    : in.ConsumeIntegralInRange<int32_t>(0, 12);
+        const int32_t n = in.ConsumeIntegralInRange<int>(0, 15) == 0
+                              ? in.ConsumeIntegralInRange<int32_t>(-3, 16)
+                              : in.ConsumeIntegralInRange<int32_t>(0, 12);
         s.lengths.push_back(n);
         s.total += n > 0 ? n : 0;
     }
     if (s.lengths.empty()) s.lengths.push_back(0);  // never a null length array
     for (int64_t k = 0; k < s.total; ++k) {
         s.src.push_back(Element(in, s.tame));
-        s.weights.push_back(s.tame ? in.ConsumeFloatingPointInRange<float>(0.0f, 10.0f) : Element(in, false));
+        s.weights.push_back(s.tame ? in.ConsumeFloatingPointInRange<float>(0.0f, 10.0f)
+                                   : Element(in, false));
     }
     CheckPreliminary(s, books[in.ConsumeIntegralInRange<int>(0, 2)], in);
     CheckMain(s, books, in);
     CheckIndexSelect(s, books, in);
     CheckReconstruction(s, books, in);
     for (auto& b : books) {
-        FUZZ_CHECK(zelsVQCodeBookFree_32f(b.book) == StatusOk && zel::LoadFields(b.book).valid == 0);
+        FUZZ_CHECK(zelsVQCodeBookFree_32f(b.book) == StatusOk &&
+                   zel::LoadFields(b.book).valid == 0);
         delete b.mem;
     }
     return 0;

@@ -22,10 +22,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const float* Table(int type) { return type == 1 ? zel::DtsPrototypePerfect : zel::DtsPrototypeNonPerfect; }
-double Coef(int type, int m) { return Table(type)[zel::DtsPrototypeIndex(m)]; }
+const float* Table(int type) {
+    return type == 1 ? zel::DtsPrototypePerfect : zel::DtsPrototypeNonPerfect;
+}
+double Coef(int type, int m) {
+    return Table(type)[zel::DtsPrototypeIndex(m)];
+}
 
-// h_k(m) = p(m) cos(pi/32 (k + 0.5)(m - 127.5) + (-1)^k pi/4), p(m) = 0.25 (-1)^floor(m/64) coef(m).
+// h_k(m) = p(m) cos(pi/32 (k + 0.5)(m - 127.5) + (-1)^k pi/4), p(m) = 0.25 (-1)^floor(m/64)
+// coef(m).
 struct Filters {
     double h[2][32][512];
     Filters() {
@@ -33,7 +38,8 @@ struct Filters {
             for (int k = 0; k < 32; ++k) {
                 for (int m = 0; m < 512; ++m) {
                     const double p = 0.25 * ((m / 64) % 2 ? -1 : 1) * Coef(type, m);
-                    h[type][k][m] = p * std::cos(kPi / 32 * (k + 0.5) * (m - 127.5) + (k % 2 ? -1 : 1) * kPi / 4);
+                    h[type][k][m] = p * std::cos(kPi / 32 * (k + 0.5) * (m - 127.5) +
+                                                 (k % 2 ? -1 : 1) * kPi / 4);
                 }
             }
         }
@@ -46,7 +52,8 @@ const Filters& F() {
 
 // The bank's output for calls 0 .. T - 1 from the formula: block c of call t uses call t's type
 // when c is even and call t - 1's when c is odd.
-std::vector<double> Formula(const std::vector<std::vector<float>>& x, const std::vector<int>& types) {
+std::vector<double> Formula(const std::vector<std::vector<float>>& x,
+                            const std::vector<int>& types) {
     const int calls = static_cast<int>(x.size());
     std::vector<double> y(32 * calls, 0.0);
     for (int t = 0; t < calls; ++t) {
@@ -75,10 +82,13 @@ struct Bank {
         EXPECT_EQ(zelsSynthesisFilterInit_DTS_32f(handle), StatusOk);
     }
     DtsSynthesisState* state() { return reinterpret_cast<DtsSynthesisState*>(handle); }
-    std::vector<float> Run(const std::vector<std::vector<float>>& x, const std::vector<int>& types) {
+    std::vector<float> Run(const std::vector<std::vector<float>>& x,
+                           const std::vector<int>& types) {
         std::vector<float> y(32 * x.size());
         for (size_t t = 0; t < x.size(); ++t) {
-            EXPECT_EQ(zelsSynthesisFilter_DTS_32f(x[t].data(), y.data() + 32 * t, types[t], state()), StatusOk);
+            EXPECT_EQ(
+                zelsSynthesisFilter_DTS_32f(x[t].data(), y.data() + 32 * t, types[t], state()),
+                StatusOk);
         }
         return y;
     }
@@ -168,7 +178,8 @@ TEST_P(DtsSynthesis, ImpulseGivesTheFilterThenSilence) {
             for (int c = 0; c < 20; ++c) {
                 for (int j = 0; j < 32; ++j) {
                     const double want = c < 16 ? F().h[type][k][32 * c + j] : 0.0;
-                    EXPECT_NEAR(y[32 * c + j], want, 2e-8) << type << " " << k << " " << c << " " << j;
+                    EXPECT_NEAR(y[32 * c + j], want, 2e-8)
+                        << type << " " << k << " " << c << " " << j;
                 }
             }
         }
@@ -257,7 +268,8 @@ TEST_P(DtsSynthesis, SizeRuleAndRecordHeader) {
     ASSERT_EQ(zel::DctInverseGetSize(16, 1, &ds, &di, &dw), StatusOk);
     ASSERT_EQ(zel::ComplexFftGetSize(3, zel::FftNormNone, 1, &fs, &fi, &fw), StatusOk);
     ASSERT_EQ(zelsSynthesisFilterGetSize_DTS_32f(&size), StatusOk);
-    const int64_t want = 2379 + zel::RoundUp(ds, 16) + zel::RoundUp(fs, 16) + std::max({di, dw, fi, fw});
+    const int64_t want =
+        2379 + zel::RoundUp(ds, 16) + zel::RoundUp(fs, 16) + std::max({di, dw, fi, fw});
     EXPECT_EQ(size, want);
     EXPECT_EQ(size, 3083);  // DCT-III of 16: 404 record and 128 work bytes; FFT of 8: 148 bytes
     std::printf("GetSize %d (DCT %d/%d/%d, FFT %d/%d/%d)\n", size, ds, di, dw, fs, fi, fw);
@@ -293,7 +305,8 @@ TEST_P(DtsSynthesis, EveryHandleOffsetWorksWithinTheReportedSize) {
                       StatusOk);
         }
         EXPECT_EQ(y, want) << offset;
-        EXPECT_EQ(zelsSynthesisFilterFree_DTS_32f(reinterpret_cast<DtsSynthesisState*>(handle)), StatusOk);
+        EXPECT_EQ(zelsSynthesisFilterFree_DTS_32f(reinterpret_cast<DtsSynthesisState*>(handle)),
+                  StatusOk);
     }
 }
 
@@ -310,7 +323,8 @@ TEST_P(DtsSynthesis, AllocationAndRelease) {
         ASSERT_EQ(zelsSynthesisFilter_DTS_32f(x[t].data(), z.data(), 0, bank.state()), StatusOk);
         EXPECT_EQ(y, z);
     }
-    EXPECT_EQ(zelsSynthesisFilterFree_DTS_32f(s), StatusOk);  // released (ASan reports a leak otherwise)
+    EXPECT_EQ(zelsSynthesisFilterFree_DTS_32f(s),
+              StatusOk);  // released (ASan reports a leak otherwise)
     // A failed allocation leaves the out-parameter alone.
     DtsSynthesisState* sentinel = reinterpret_cast<DtsSynthesisState*>(&y);
     {

@@ -20,7 +20,9 @@ using zel::PsHybridPrototypes;
 
 constexpr double kPi = 3.14159265358979323846;
 
-double Tap(int config, int m) { return PsHybridPrototypes[config][m <= 6 ? m : 12 - m]; }
+double Tap(int config, int m) {
+    return PsHybridPrototypes[config][m <= 6 ? m : 12 - m];
+}
 
 // g_q(m) of the Part's formulas.
 std::complex<double> Filter(int config, int q, int m) {

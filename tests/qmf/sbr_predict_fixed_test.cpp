@@ -1,8 +1,11 @@
 // Fixed-point one-band prediction coefficients (Q29): the helpers, both forms against the
 // covariance method in double, exact results where 32-bit intermediate values used to wrap,
 // rows read, degenerate lengths and bands, under both code variants.
+#include "qmf/sbr_predict_fixed.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <complex>
@@ -11,7 +14,6 @@
 #include <random>
 #include <vector>
 
-#include "qmf/sbr_predict_fixed.h"
 #include "tests/common/guarded_buffer.h"
 #include "tests/common/variant.h"
 #include "zelac.h"
@@ -53,7 +55,8 @@ struct Band {
     std::vector<zelComplex32s> hq;
     std::vector<int32_t> lp;
     int32_t rows;
-    explicit Band(int32_t numRows) : hq(numRows * 5, zelComplex32s{77, -77}), lp(numRows * 5, 77), rows(numRows) {}
+    explicit Band(int32_t numRows)
+        : hq(numRows * 5, zelComplex32s{77, -77}), lp(numRows * 5, 77), rows(numRows) {}
     void Set(int32_t j, int32_t re, int32_t im) {
         hq[j * 5 + kBand] = {re, im};
         lp[j * 5 + kBand] = re;
@@ -101,8 +104,12 @@ LpOut RunLp(const int32_t* const* rows, int32_t len, int32_t flag) {
               StatusOk);
     return o;
 }
-HqOut RunHq(const Band& b, int32_t len) { return RunHq(b.HqRows().data(), len); }
-LpOut RunLp(const Band& b, int32_t len, int32_t flag) { return RunLp(b.LpRows().data(), len, flag); }
+HqOut RunHq(const Band& b, int32_t len) {
+    return RunHq(b.HqRows().data(), len);
+}
+LpOut RunLp(const Band& b, int32_t len, int32_t flag) {
+    return RunLp(b.LpRows().data(), len, flag);
+}
 
 // White (even seeds) or second-order autoregressive bands of peak about 2^e.
 Band MakeBand(int32_t len, int e, uint32_t seed) {
@@ -134,7 +141,9 @@ Band MakeBand(int32_t len, int e, uint32_t seed) {
     return b;
 }
 
-Cd Q29(zelComplex32s v) { return Cd(v.re / kQ29, v.im / kQ29); }
+Cd Q29(zelComplex32s v) {
+    return Cd(v.re / kQ29, v.im / kQ29);
+}
 
 class SbrPredictFixed : public testing::TestWithParam<uint32_t> {
 protected:
@@ -160,8 +169,11 @@ TEST(SbrPredictFixedHelpers, ReciprocalAndNormalisation) {
     EXPECT_LT(worst, 2.4e-6);  // the Newton steps in truncated high words: 2.3e-6 measured
     struct Case {
         int64_t v[5];
-    } sets[] = {{{1, 0, 0, 0, 0}}, {{-1, 5, 3, 0, 2}}, {{INT64_MAX, -7, 0, 1, 0}},
-                {{INT64_MIN, 0, 0, 0, 0}}, {{int64_t{1} << 40, -(int64_t{1} << 33), 0, 0, 9}}};
+    } sets[] = {{{1, 0, 0, 0, 0}},
+                {{-1, 5, 3, 0, 2}},
+                {{INT64_MAX, -7, 0, 1, 0}},
+                {{INT64_MIN, 0, 0, 0, 0}},
+                {{int64_t{1} << 40, -(int64_t{1} << 33), 0, 0, 9}}};
     for (const Case& c : sets) {
         int32_t out[5];
         zel::NormShift64Lp(c.v, out);
@@ -173,8 +185,8 @@ TEST(SbrPredictFixedHelpers, ReciprocalAndNormalisation) {
 }
 
 // The error grows as the band nears singularity (d small beside phi11 phi22): the bound is
-// 4e-6 max(1, |alpha|) for conditioning d / (phi11 phi22) of 0.2 or more, and grows as 1/conditioning
-// below; bands under 0.02 are not compared.
+// 4e-6 max(1, |alpha|) for conditioning d / (phi11 phi22) of 0.2 or more, and grows as
+// 1/conditioning below; bands under 0.02 are not compared.
 double Allowed(const Ref& r) {
     return 4e-6 * std::max({1.0, std::abs(r.alpha0), std::abs(r.alpha1)}) *
            std::max(1.0, 0.2 / r.conditioning);
@@ -201,8 +213,9 @@ TEST_P(SbrPredictFixed, BothFormsMatchTheDoubleCovarianceMethod) {
                     ++checked;
                 }
                 if (lp.conditioning > 0.02) {
-                    worstLp = std::max({worstLp, std::fabs(l.a0 / kQ29 - lp.alpha0.real()) / Allowed(lp),
-                                        std::fabs(l.a1 / kQ29 - lp.alpha1.real()) / Allowed(lp)});
+                    worstLp =
+                        std::max({worstLp, std::fabs(l.a0 / kQ29 - lp.alpha0.real()) / Allowed(lp),
+                                  std::fabs(l.a1 / kQ29 - lp.alpha1.real()) / Allowed(lp)});
                 }
             }
         }
@@ -241,7 +254,8 @@ TEST_P(SbrPredictFixed, FormerlyWrappingBandsGiveExactResults) {
         const LpOut got = RunLp(b, 1, c.flag);
         EXPECT_EQ(got.a0, c.want.a0) << c.x0 << " " << c.x1 << " " << c.x2 << " flag " << c.flag;
         EXPECT_EQ(got.a1, c.want.a1) << c.x0 << " " << c.x1 << " " << c.x2 << " flag " << c.flag;
-        EXPECT_EQ(got.refl, c.want.refl) << c.x0 << " " << c.x1 << " " << c.x2 << " flag " << c.flag;
+        EXPECT_EQ(got.refl, c.want.refl)
+            << c.x0 << " " << c.x1 << " " << c.x2 << " flag " << c.flag;
     }
 }
 
@@ -290,7 +304,8 @@ TEST_P(SbrPredictFixed, FullScaleBandsKeepTheirAccuracy) {
             const LpOut l = RunLp(b, 38, 1);
             EXPECT_NEAR(l.refl / kQ29, lp.refl, 4e-6) << amplitude << " " << w;
             if (hq.conditioning > 0.05) {
-                EXPECT_NEAR(std::abs(Q29(h.a0) - hq.alpha0), 0, 4e-6 * std::max(1.0, std::abs(hq.alpha0)));
+                EXPECT_NEAR(std::abs(Q29(h.a0) - hq.alpha0), 0,
+                            4e-6 * std::max(1.0, std::abs(hq.alpha0)));
             }
         }
     }
@@ -301,7 +316,8 @@ TEST_P(SbrPredictFixed, ReadsOnlyRowsZeroToLenPlusOne) {
         const Band b = MakeBand(len, 24, len);
         const auto hqRows = b.HqRows();
         const auto lpRows = b.LpRows();
-        std::vector<uint8_t> hqBytes(hqRows.size() * sizeof(void*)), lpBytes(lpRows.size() * sizeof(void*));
+        std::vector<uint8_t> hqBytes(hqRows.size() * sizeof(void*)),
+            lpBytes(lpRows.size() * sizeof(void*));
         std::memcpy(hqBytes.data(), hqRows.data(), hqBytes.size());
         std::memcpy(lpBytes.data(), lpRows.data(), lpBytes.size());
         zeltest::GuardedBuffer hq(hqBytes, zeltest::GuardedBuffer::kEndAtGuard);
@@ -349,6 +365,193 @@ TEST(SbrPredictFixedVariants, BothVariantsGiveIdenticalBits) {
         EXPECT_EQ(std::memcmp(&h[0], &h[1], sizeof h[0]), 0);
         EXPECT_EQ(std::memcmp(&l[0], &l[1], sizeof l[0]), 0);
     }
+}
+
+}  // namespace
+
+// The one-band steps transcribed literally, in 64-bit arithmetic, with a flag for every place
+// where the 32-bit original would wrap or shift by 32 or more: where it does not, the library's
+// results must be the same bits.
+namespace literal {
+
+int Clz(uint32_t x) {
+    return x ? __builtin_clz(x) : 32;
+}
+int32_t Hi(int64_t a, int64_t b) {
+    return static_cast<int32_t>((a * b) >> 32);
+}
+
+struct Recip {
+    int64_t r;
+    int n;
+};
+Recip Reciprocal(int32_t x) {
+    const int n = Clz(static_cast<uint32_t>(x)) - 1;
+    const int64_t y = int64_t{x} << n;
+    int64_t r = 16 * int64_t{Hi(0x15555555, (1 << 29) - Hi(0x15555555, y))};
+    for (int i = 0; i < 4; ++i) r = 16 * int64_t{Hi(r, (1 << 29) - Hi(y, r))};
+    return {r, n};
+}
+
+struct Result {
+    int32_t a0re = 0, a0im = 0, a1re = 0, a1im = 0, refl = 0;
+    bool comparable = true;
+};
+
+// q 2^shift as the original's 32-bit shift would give it, noting a wrap.
+int32_t Shifted(int64_t q, int shift, Result* r) {
+    if (shift >= 32) {
+        r->comparable = false;
+        return 0;
+    }
+    const int64_t v = q * (int64_t{1} << shift);
+    if (v < INT32_MIN || v > INT32_MAX) r->comparable = false;
+    return static_cast<int32_t>(v);
+}
+
+// x: rows 0 .. len + 1 of (re, im); real form when im is all zero and `real` is set.
+Result Run(const std::vector<std::pair<int32_t, int32_t>>& x, int32_t len, bool real,
+           int32_t flag) {
+    Result out;
+    int64_t mx = INT32_MIN, mn = INT32_MAX;
+    uint32_t trueMax = 0;
+    for (int32_t j = 0; j < len + 2; ++j) {
+        for (int64_t v : {int64_t{x[j].first}, int64_t{x[j].second}}) {
+            if (v > mx) {
+                mx = v;
+            } else if (v < mn) {
+                mn = v;
+            }
+            trueMax = std::max<uint32_t>(trueMax, static_cast<uint32_t>(v < 0 ? -v : v));
+            if (real) break;
+        }
+    }
+    const int64_t m = std::max(-mn, mx);
+    if (m != trueMax) out.comparable = false;  // the original scan misses the minimum
+    if (m == 0) return out;
+    const int c = Clz(static_cast<uint32_t>(m)) - 1;
+    const int s = 2 - std::min(c, 2);
+    std::vector<int64_t> re(len + 2), im(len + 2);
+    for (int32_t j = 0; j < len + 2; ++j)
+        re[j] = x[j].first >> s, im[j] = real ? 0 : x[j].second >> s;
+    int64_t p[10] = {};  // p01 re im, p02, p11, p12, p22
+    for (int32_t n = 0; n < len; ++n) {
+        auto acc = [&](int64_t* d, int a, int b) {
+            d[0] += re[a] * re[b] + im[a] * im[b];
+            d[1] += im[a] * re[b] - re[a] * im[b];
+        };
+        acc(p + 0, n + 2, n + 1);
+        acc(p + 2, n + 2, n);
+        acc(p + 4, n + 1, n + 1);
+        acc(p + 6, n + 1, n);
+        acc(p + 8, n, n);
+    }
+    auto normalise = [](const int64_t* v, int count, int32_t* dst) {
+        uint32_t h = 0, l = 0;
+        for (int i = 0; i < count; ++i) {
+            const uint64_t a =
+                v[i] < 0 ? 0 - static_cast<uint64_t>(v[i]) : static_cast<uint64_t>(v[i]);
+            h |= static_cast<uint32_t>(a >> 32), l |= static_cast<uint32_t>(a);
+        }
+        const int lz = h ? Clz(h) : 32 + Clz(l);
+        for (int i = 0; i < count; ++i) {
+            dst[i] = static_cast<int32_t>(lz < 34 ? v[i] >> (34 - lz)
+                                                  : v[i] * (int64_t{1} << (lz - 34)));
+        }
+    };
+    if (real && flag == 0) {
+        const int64_t two[2] = {p[0], p[4]};
+        int32_t c2[2];
+        normalise(two, 2, c2);
+        if (c2[1] != 0) {
+            const Recip r = Reciprocal(c2[1]);
+            out.refl = static_cast<int32_t>(std::clamp<int64_t>(
+                -int64_t{Hi(c2[0], r.r)} * (int64_t{1} << (r.n + 1)), -(1 << 29), 1 << 29));
+        }
+        return out;
+    }
+    int32_t v[10];
+    normalise(p, 10, v);
+    const int32_t c01r = v[0], c01i = v[1], c02r = v[2], c02i = v[3], c11 = v[4], c12r = v[6],
+                  c12i = v[7], c22 = v[8];
+    int32_t d;
+    if (real) {
+        d = Hi(c11, c22) - 2 * Hi(0x7FFFF800, Hi(c12r, c12r));
+    } else {
+        d = Hi(c22, c11) - Hi(c12r, c12r) - Hi(c12i, c12i);
+    }
+    int32_t a1r = 0, a1i = 0;
+    if (d > 0) {
+        const Recip r = Reciprocal(d);
+        if (real) {
+            a1r = Shifted(Hi(Hi(c01r, c12r) - Hi(c02r, c11), r.r), r.n + 1, &out);
+        } else {
+            a1r = Shifted(Hi(Hi(c12r, c01r) - Hi(c02r, c11) - Hi(c12i, c01i), r.r), r.n + 1, &out);
+            a1i = Shifted(Hi(Hi(c12r, c01i) - Hi(c02i, c11) + Hi(c12i, c01r), r.r), r.n + 1, &out);
+        }
+    }
+    int32_t a0r = 0, a0i = 0;
+    if (c11 == 0) {
+        out.comparable = false;  // the library resolves the reflection coefficient here
+        return out;
+    }
+    const Recip r11 = Reciprocal(c11);
+    if (real) {
+        a0r = Shifted(-int64_t{Hi((c01r >> 3) + Hi(c12r, a1r), r11.r)}, r11.n + 4, &out);
+        const int64_t rf = -int64_t{Hi(c01r, r11.r)} * (int64_t{1} << (r11.n + 1));
+        if (r11.n + 1 >= 32 || rf < INT32_MIN || rf > INT32_MAX) out.comparable = false;
+        out.refl = static_cast<int32_t>(std::clamp<int64_t>(rf, -(1 << 29), 1 << 29));
+    } else {
+        a0r = Shifted(-int64_t{Hi((c01r >> 3) + Hi(c12r, a1r) + Hi(c12i, a1i), r11.r)}, r11.n + 4,
+                      &out);
+        a0i = Shifted(-int64_t{Hi((c01i >> 3) - Hi(c12i, a1r) + Hi(c12r, a1i), r11.r)}, r11.n + 4,
+                      &out);
+    }
+    const bool unstable = int64_t{Hi(a0r, a0r)} + Hi(a0i, a0i) >= (1 << 30) ||
+                          int64_t{Hi(a1r, a1r)} + Hi(a1i, a1i) >= (1 << 30);
+    if (!unstable) out.a0re = a0r, out.a0im = a0i, out.a1re = a1r, out.a1im = a1i;
+    return out;
+}
+
+}  // namespace literal
+
+namespace {
+
+TEST_P(SbrPredictFixed, SameBitsAsTheStepsWhereNothingWraps) {
+    int compared = 0;
+    for (int32_t len = 1; len <= 38; ++len) {
+        for (int e : {6, 14, 22, 27, 28, 30}) {
+            for (uint32_t seed = 0; seed < 6; ++seed) {
+                const Band b = MakeBand(len, e, 7000 * len + 31 * e + seed);
+                std::vector<std::pair<int32_t, int32_t>> cx(len + 2), rx(len + 2);
+                for (int32_t j = 0; j < len + 2; ++j) {
+                    cx[j] = {b.hq[j * 5 + Band::kBand].re, b.hq[j * 5 + Band::kBand].im};
+                    rx[j] = {b.lp[j * 5 + Band::kBand], 0};
+                }
+                const literal::Result h = literal::Run(cx, len, false, 1);
+                if (h.comparable) {
+                    const HqOut got = RunHq(b, len);
+                    EXPECT_EQ(got.a0.re, h.a0re) << len << " " << e << " " << seed;
+                    EXPECT_EQ(got.a0.im, h.a0im) << len << " " << e << " " << seed;
+                    EXPECT_EQ(got.a1.re, h.a1re) << len << " " << e << " " << seed;
+                    EXPECT_EQ(got.a1.im, h.a1im) << len << " " << e << " " << seed;
+                    ++compared;
+                }
+                for (int32_t flag : {0, 1}) {
+                    const literal::Result l = literal::Run(rx, len, true, flag);
+                    if (!l.comparable) continue;
+                    const LpOut got = RunLp(b, len, flag);
+                    EXPECT_EQ(got.a0, l.a0re) << len << " " << e << " " << seed << " flag " << flag;
+                    EXPECT_EQ(got.a1, l.a1re) << len << " " << e << " " << seed << " flag " << flag;
+                    EXPECT_EQ(got.refl, l.refl)
+                        << len << " " << e << " " << seed << " flag " << flag;
+                    ++compared;
+                }
+            }
+        }
+    }
+    std::printf("compared %d bands bit for bit\n", compared);
+    EXPECT_GT(compared, 2000);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,7 +24,10 @@ struct Rows {
     std::vector<float> re, im;          // planar, row-major
     std::vector<zelComplex32f> packed;  // interleaved, row-major
     Rows(int32_t numBands, int32_t numRows)
-        : bands(numBands), rows(numRows), re(numBands * numRows), im(numBands * numRows),
+        : bands(numBands),
+          rows(numRows),
+          re(numBands * numRows),
+          im(numBands * numRows),
           packed(numBands * numRows) {}
     void Set(int32_t j, int32_t k, std::complex<float> v) {
         re[j * bands + k] = v.real();
@@ -65,7 +68,8 @@ Rows MakeRows(int32_t bands, int32_t len, bool real, uint32_t seed) {
             const Cd x = ar ? a1 * p1 + a2 * p2 + 0.3 * e : e;
             p2 = p1;
             p1 = x;
-            r.Set(j, k, std::complex<float>(static_cast<float>(x.real()), static_cast<float>(x.imag())));
+            r.Set(j, k,
+                  std::complex<float>(static_cast<float>(x.real()), static_cast<float>(x.imag())));
         }
     }
     return r;
@@ -98,7 +102,8 @@ RefCoef Reference(const Rows& r, int32_t k, int32_t len) {
 
 struct Coefs {
     std::vector<zelComplex32f> a0, a1;
-    explicit Coefs(int32_t n) : a0(n, zelComplex32f{9.0f, 9.0f}), a1(n, zelComplex32f{9.0f, 9.0f}) {}
+    explicit Coefs(int32_t n)
+        : a0(n, zelComplex32f{9.0f, 9.0f}), a1(n, zelComplex32f{9.0f, 9.0f}) {}
 };
 
 Coefs RunPlanar(const Rows& r, int32_t numBands, int32_t len, int32_t first = 0) {
@@ -142,7 +147,9 @@ bool SameBits(const Coefs& a, const Coefs& b) {
            std::memcmp(a.a1.data(), b.a1.data(), a.a1.size() * sizeof(zelComplex32f)) == 0;
 }
 
-Cd ToCd(zelComplex32f v) { return {v.re, v.im}; }
+Cd ToCd(zelComplex32f v) {
+    return {v.re, v.im};
+}
 
 class SbrPredictFloat : public testing::TestWithParam<uint32_t> {
 protected:
@@ -163,7 +170,8 @@ TEST_P(SbrPredictFloat, FormsMatchTheDoubleCovarianceMethod) {
                     if (ref.conditioning < 0.05) continue;  // ill-determined: rounding decides
                     const double scale = std::max(1.0, std::abs(ref.alpha0) + std::abs(ref.alpha1));
                     const double e = std::max(std::abs(ToCd(got.a0[k]) - ref.alpha0),
-                                              std::abs(ToCd(got.a1[k]) - ref.alpha1)) / scale;
+                                              std::abs(ToCd(got.a1[k]) - ref.alpha1)) /
+                                     scale;
                     worst = std::max(worst, e);
                     ++checked;
                 }
@@ -283,19 +291,21 @@ TEST_P(SbrPredictFloat, ReadsExactlyRowsZeroToLenPlusOne) {
         auto guarded = [](const auto& ptrs) {
             std::vector<uint8_t> bytes(ptrs.size() * sizeof ptrs[0]);
             std::memcpy(bytes.data(), ptrs.data(), bytes.size());
-            return std::make_unique<zeltest::GuardedBuffer>(bytes, zeltest::GuardedBuffer::kEndAtGuard);
+            return std::make_unique<zeltest::GuardedBuffer>(bytes,
+                                                            zeltest::GuardedBuffer::kEndAtGuard);
         };
         auto gr = guarded(r.RePtrs()), gi = guarded(r.ImPtrs()), gp = guarded(r.PackedPtrs());
         std::vector<float> a(6 * 4);
-        EXPECT_EQ(zelsPredictCoef_SBR_C_32f_D2L(reinterpret_cast<const float**>(gr->data()),
-                                                reinterpret_cast<const float**>(gi->data()),
-                                                a.data(), a.data() + 6, a.data() + 12,
-                                                a.data() + 18, 6, len),
-                  StatusOk);
+        EXPECT_EQ(
+            zelsPredictCoef_SBR_C_32f_D2L(reinterpret_cast<const float**>(gr->data()),
+                                          reinterpret_cast<const float**>(gi->data()), a.data(),
+                                          a.data() + 6, a.data() + 12, a.data() + 18, 6, len),
+            StatusOk);
         std::vector<zelComplex32f> c0(6), c1(6);
-        EXPECT_EQ(zelsPredictCoef_SBR_C_32fc_D2L(
-                      reinterpret_cast<const zelComplex32f**>(gp->data()), c0.data(), c1.data(), 6, len),
-                  StatusOk);
+        EXPECT_EQ(
+            zelsPredictCoef_SBR_C_32fc_D2L(reinterpret_cast<const zelComplex32f**>(gp->data()),
+                                           c0.data(), c1.data(), 6, len),
+            StatusOk);
         EXPECT_EQ(zelsPredictCoef_SBR_R_32f_D2L(reinterpret_cast<const float**>(gr->data()),
                                                 a.data(), a.data() + 6, 6, len),
                   StatusOk);
@@ -329,8 +339,9 @@ TEST_P(SbrPredictFloat, UnalignedRowsGiveTheSameBits) {
         oddRows[j] = reinterpret_cast<const zelComplex32f*>(row);
     }
     Coefs oddGot(9);
-    ASSERT_EQ(zelsPredictCoef_SBR_C_32fc_D2L(oddRows.data(), oddGot.a0.data(), oddGot.a1.data(), 9, 20),
-              StatusOk);
+    ASSERT_EQ(
+        zelsPredictCoef_SBR_C_32fc_D2L(oddRows.data(), oddGot.a0.data(), oddGot.a1.data(), 9, 20),
+        StatusOk);
     const Coefs base = RunPacked(r, 9, 20);
     EXPECT_TRUE(SameBits(base, RunPacked(shifted, 9, 20, 1)));
     EXPECT_TRUE(SameBits(base, RunPlanar(shifted, 9, 20, 1)));
@@ -343,8 +354,9 @@ TEST_P(SbrPredictFloat, NothingWrittenWithoutBandsOrSlots) {
         const Coefs before(4);
         Coefs p(4);
         auto rows = r.PackedPtrs();
-        EXPECT_EQ(zelsPredictCoef_SBR_C_32fc_D2L(rows.data(), p.a0.data(), p.a1.data(), numBands, len),
-                  StatusOk);
+        EXPECT_EQ(
+            zelsPredictCoef_SBR_C_32fc_D2L(rows.data(), p.a0.data(), p.a1.data(), numBands, len),
+            StatusOk);
         EXPECT_TRUE(SameBits(p, before));
         std::vector<float> v(16, 9.0f);
         auto re = r.RePtrs(), im = r.ImPtrs();
@@ -367,9 +379,10 @@ TEST_P(SbrPredictFloat, NullPointers) {
     for (int i = 0; i < 6; ++i) {
         const float** a = i == 0 ? nullptr : const_cast<const float**>(pr);
         const float** b = i == 1 ? nullptr : im.data();
-        EXPECT_EQ(zelsPredictCoef_SBR_C_32f_D2L(a, b, i == 2 ? nullptr : f, i == 3 ? nullptr : f + 2,
-                                                i == 4 ? nullptr : f + 4, i == 5 ? nullptr : f + 6, 0, 0),
-                  StatusNullPointer)
+        EXPECT_EQ(
+            zelsPredictCoef_SBR_C_32f_D2L(a, b, i == 2 ? nullptr : f, i == 3 ? nullptr : f + 2,
+                                          i == 4 ? nullptr : f + 4, i == 5 ? nullptr : f + 6, 0, 0),
+            StatusNullPointer)
             << i;
     }
     EXPECT_EQ(zelsPredictCoef_SBR_C_32fc_D2L(nullptr, c, c + 2, 2, 2), StatusNullPointer);

@@ -1,0 +1,231 @@
+// Layer III requantisation of one granule: exponents from the global gain, scale factors,
+// pre-emphasis, subblock gains and M/S marks; joint stereo; short windows reordered into
+// subband order; the nonzero bounds.
+#include "mp3/requantize.h"
+
+#include <cstring>
+
+#include "frame/export_impls.h"
+#include "mp3/frame_fields.h"
+#include "mp3/requant_granule.h"
+#include "mp3/requant_tables.h"
+#include "mp3/sfb_tables.h"
+
+namespace zel {
+namespace {
+
+constexpr int32_t kLines = 576;
+
+int32_t AbsScale(int8_t v) { return v < 0 ? -int32_t{v} : v; }
+
+// Step 1: per window, 1 + the last band below the bound holding a value, and the reach.
+void ShortLimits(const RequantGranule& q, RequantChannel& c) {
+    c.reach = 0;
+    for (int32_t w = 0; w < 3; ++w) {
+        c.lim[w] = c.f;
+        int32_t last = -1;
+        for (int32_t b = c.f; b < kSfbShortCount_MP3 && 3 * q.S[b] < *c.bound; ++b) {
+            const int32_t from = q.ShortStart(b, w);
+            for (int32_t j = 0; j < q.ShortWidth(b); ++j) {
+                if (c.xr[from + j] != 0) {
+                    c.lim[w] = b + 1;
+                    last = q.S[b] + j;
+                }
+            }
+        }
+        const int32_t reach = last >= 0 ? last + 1 : q.S[c.f];
+        if (reach > c.reach) c.reach = reach;
+    }
+}
+
+int32_t LongExponent(const RequantChannel& c, int32_t b) {
+    const GranuleSideInfo_MP3& g = *c.g;
+    const int32_t sf = AbsScale(c.sf[b]) + g.preflag * kPretab_MP3[b];
+    return 210 - g.global_gain + (sf << (1 + g.scalefac_scale)) + c.mark[b];
+}
+
+// Step 3: one channel, long bands in place, short windows into the channel's work buffer.
+ZelStatus RequantizeChannel(const RequantGranule& q, const RequantChannel& c) {
+    const GranuleSideInfo_MP3& g = *c.g;
+    if (AboveU(g.global_gain, 255) || AboveU(g.scalefac_scale, 1) || AboveU(g.preflag, 1))
+        return StatusBadSideInfo;
+    if (!c.isShort) {
+        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < *c.bound; ++b) {
+            const ZelStatus s = RequantizeRunMP3(c.xr + q.L[b], c.xr + q.L[b], q.L[b + 1] - q.L[b],
+                                                 LongExponent(c, b));
+            if (s != StatusOk) return s;
+        }
+        return StatusOk;
+    }
+    if (c.mixed) {
+        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < 36; ++b) {
+            const ZelStatus s = RequantizeRunMP3(c.xr + q.L[b], c.work + q.L[b],
+                                                 q.L[b + 1] - q.L[b], LongExponent(c, b));
+            if (s != StatusOk) return s;
+        }
+    }
+    for (int32_t w = 0; w < 3; ++w) {
+        if (AboveU(g.subblock_gain[w], 7)) return StatusBadData;
+        for (int32_t b = c.f; b < c.lim[w]; ++b) {
+            const int32_t i = c.ShortIndex(b, w);
+            const int32_t A = 210 - g.global_gain + 8 * g.subblock_gain[w] +
+                              (AbsScale(c.sf[i]) << (1 + g.scalefac_scale)) + c.mark[i];
+            const int32_t from = q.ShortStart(b, w);
+            const ZelStatus s = RequantizeRunMP3(c.xr + from, c.work + from, q.ShortWidth(b), A);
+            if (s != StatusOk) return s;
+        }
+    }
+    return StatusOk;
+}
+
+int32_t LastNonzeroBound(const int32_t* v, int32_t n) {
+    while (n > 0 && v[n - 1] == 0) --n;
+    return n;
+}
+
+// Step 7 for a short-block channel: window line k of window w goes to 18 (k / 6) + 6 w + k % 6.
+void ReorderShort(const RequantGranule& q, RequantChannel& c) {
+    const int32_t n = ((*c.bound * 3641 + 61897) >> 16) * 18;
+    if (c.mixed) std::memcpy(c.xr, c.work, 36 * sizeof(int32_t));
+    for (int32_t w = 0; w < 3; ++w) {
+        for (int32_t b = c.f; b < c.lim[w]; ++b) {
+            const int32_t from = q.ShortStart(b, w);
+            for (int32_t k = q.S[b]; k < q.S[b + 1]; ++k)
+                c.xr[18 * (k / 6) + 6 * w + k % 6] = c.work[from + k - q.S[b]];
+        }
+        for (int32_t k = q.S[c.lim[w]]; k < 192; ++k) {
+            const int32_t at = 18 * (k / 6) + 6 * w + k % 6;
+            if (at >= n) break;
+            c.xr[at] = 0;
+        }
+    }
+    *c.bound = LastNonzeroBound(c.xr, n);
+}
+
+// A caller's band row rises (not strictly) from 0 up to `end`.
+bool RowFits(const int16_t* row, int32_t count, int32_t end) {
+    if (row[0] < 0 || row[count] > end) return false;
+    for (int32_t b = 0; b < count; ++b)
+        if (row[b + 1] < row[b]) return false;
+    return true;
+}
+
+}  // namespace
+
+ZelStatus RequantizeGranule_MP3(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
+                                const int8_t* pScaleFactor, const GranuleSideInfo_MP3* pSideInfo,
+                                const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer,
+                                const int16_t* pSfbTableLong, const int16_t* pSfbTableShort) {
+    if (pSrcDstIsXr == nullptr || pNonZeroBound == nullptr || pScaleFactor == nullptr ||
+        pSideInfo == nullptr || pFrameHeader == nullptr || pBuffer == nullptr ||
+        pSfbTableLong == nullptr || pSfbTableShort == nullptr)
+        return StatusNullPointer;
+    const FrameHeader_MP3& h = *pFrameHeader;
+    if (AboveU(h.ID, 1) || AboveU(h.sampling_frequency, 2) || AboveU(h.mode, 3) ||
+        AboveU(h.mode_extension, 3))
+        return StatusBadFrameHeader;
+    RequantGranule q;
+    q.nch = ChannelCount_MP3(h);
+    q.mpeg1 = h.ID == 1;
+    q.ms = h.mode == 1 && (h.mode_extension & 2) != 0;
+    q.is = h.mode == 1 && (h.mode_extension & 1) != 0;
+    const bool stereo = q.ms || q.is;
+    if (stereo && (pSideInfo[0].block_type != pSideInfo[1].block_type ||
+                   pSideInfo[0].mixed_block_flag != pSideInfo[1].mixed_block_flag))
+        return StatusBadSideInfo;
+    for (int32_t ch = 0; ch < q.nch; ++ch) {
+        if (AboveU(pSideInfo[ch].block_type, 3) || AboveU(pSideInfo[ch].mixed_block_flag, 1))
+            return StatusBadSideInfo;
+        if (AboveU(pNonZeroBound[ch], kLines)) return StatusBadArgument;
+    }
+    const int32_t row = SfbRow_MP3(h);
+    q.L = pSfbTableLong + (kSfbLongCount_MP3 + 1) * row;
+    q.S = pSfbTableShort + (kSfbShortCount_MP3 + 1) * row;
+    if (!RowFits(q.L, kSfbLongCount_MP3, kLines) || !RowFits(q.S, kSfbShortCount_MP3, kLines / 3))
+        return StatusBadArgument;
+
+    int32_t* nextWork = pBuffer;  // the first short-block channel waits in pBuffer, a second in channel 0
+    for (int32_t ch = 0; ch < q.nch; ++ch) {
+        RequantChannel& c = q.ch[ch];
+        c.xr = pSrcDstIsXr + kLines * ch;
+        c.sf = pScaleFactor + 40 * ch;
+        c.g = &pSideInfo[ch];
+        c.bound = &pNonZeroBound[ch];
+        c.isShort = c.g->block_type == 2;
+        c.mixed = c.isShort && c.g->mixed_block_flag == 1;
+        c.f = c.mixed ? 3 : 0;
+        c.c = c.mixed ? (q.mpeg1 ? 8 : 6) : 0;
+        c.work = c.xr;
+        std::memset(c.mark, 0, sizeof c.mark);
+        if (c.isShort) {
+            c.work = nextWork;
+            nextWork = pSrcDstIsXr;
+            ShortLimits(q, c);
+        }
+    }
+    int32_t sw[3] = {0, 0, 0};
+    const int32_t s0 = stereo ? StereoSetupMP3(q, sw) : 0;
+    for (int32_t ch = 0; ch < q.nch; ++ch) {
+        const ZelStatus s = RequantizeChannel(q, q.ch[ch]);
+        if (s != StatusOk) return s;
+    }
+    if (stereo) {
+        if (!q.ch[0].isShort || q.ch[0].mixed) {
+            const ZelStatus s = StereoLongMP3(q, s0);
+            if (s != StatusOk) return s;
+        }
+        if (q.ch[0].isShort) {
+            const ZelStatus s = StereoShortMP3(q, sw);
+            if (s != StatusOk) return s;
+        }
+    } else {
+        for (int32_t ch = 0; ch < q.nch; ++ch)
+            if (q.ch[ch].isShort) *q.ch[ch].bound = 3 * q.ch[ch].reach;
+    }
+    for (int32_t ch = q.nch - 1; ch >= 0; --ch) {
+        RequantChannel& c = q.ch[ch];
+        if (c.isShort) {
+            ReorderShort(q, c);
+        } else {
+            *c.bound = LastNonzeroBound(c.xr, *c.bound);
+        }
+    }
+    return StatusOk;
+}
+
+// Both code variants compute the same results with the same code.
+namespace q5 {
+ZelStatus zelsReQuantizeSfb_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
+                                      const int8_t* pScaleFactor,
+                                      const GranuleSideInfo_MP3* pSideInfo,
+                                      const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer,
+                                      const int16_t* pSfbTableLong, const int16_t* pSfbTableShort) {
+    return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
+                                 pBuffer, pSfbTableLong, pSfbTableShort);
+}
+ZelStatus zelsReQuantize_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
+                                   const int8_t* pScaleFactor, const GranuleSideInfo_MP3* pSideInfo,
+                                   const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer) {
+    return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
+                                 pBuffer, &SfbTableLong_MP3[0][0], &SfbTableShort_MP3[0][0]);
+}
+}  // namespace q5
+
+namespace j5 {
+ZelStatus zelsReQuantizeSfb_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
+                                      const int8_t* pScaleFactor,
+                                      const GranuleSideInfo_MP3* pSideInfo,
+                                      const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer,
+                                      const int16_t* pSfbTableLong, const int16_t* pSfbTableShort) {
+    return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
+                                 pBuffer, pSfbTableLong, pSfbTableShort);
+}
+ZelStatus zelsReQuantize_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
+                                   const int8_t* pScaleFactor, const GranuleSideInfo_MP3* pSideInfo,
+                                   const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer) {
+    return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
+                                 pBuffer, &SfbTableLong_MP3[0][0], &SfbTableShort_MP3[0][0]);
+}
+}  // namespace j5
+
+}  // namespace zel
