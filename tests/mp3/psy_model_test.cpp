@@ -284,4 +284,26 @@ TEST(PsyModel, ChecksWriteNothing) {
     EXPECT_EQ(std::memcmp(&state, &zero, sizeof state), 0);
 }
 
+// Full-scale input (square waves at the 16-bit limits, opposite in the two channels, and a
+// channel stuck at -32768) stays in range: every ratio in [0, 2^31 - 1], PE not negative, legal
+// block types; the sanitizer build checks the arithmetic for overflow.
+TEST(PsyModel, FullScaleInput) {
+    std::vector<int16_t> pcm(2 * 1600 * 4);
+    for (size_t n = 0; n < pcm.size() / 2; ++n) {
+        const int16_t v = (n / 37) % 2 ? 32767 : -32768;
+        pcm[2 * n] = v;
+        pcm[2 * n + 1] = n < 3000 ? static_cast<int16_t>(-1 - v) : int16_t{-32768};
+    }
+    for (int mode : {1, 0}) {
+        Model m(1, 1, mode, 8);
+        for (const Model::Out& o : m.Run(pcm))
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_GE(o.result[i].pe, 0);
+                EXPECT_GE(o.si[i].block_type, 0);
+                EXPECT_LE(o.si[i].block_type, 3);
+                for (int k = 0; k < 36; ++k) EXPECT_GE(o.result[i].ratio[k], 0) << k;
+            }
+    }
+}
+
 }  // namespace
