@@ -11,27 +11,12 @@
 #include <cmath>
 
 #include "qmf/sbr_float_synthesis.h"
+#include "qmf/sbr_float_lanes.h"
 
 namespace zel {
 namespace {
 
-using V = __m128;
-
-inline V Load(const float* p) {
-    return _mm_loadu_ps(p);
-}
-inline void Store(float* p, V v) {
-    _mm_storeu_ps(p, v);
-}
-inline V Reverse(V v) {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-}
-inline V Evens(V a, V b) {
-    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-}
-inline V Odds(V a, V b) {
-    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
+using namespace qmflanes;
 
 struct SynthesisTwiddles {
     alignas(16) float preC[32];   // cos phi_n
