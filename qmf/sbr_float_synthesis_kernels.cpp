@@ -124,18 +124,4 @@ void SbrSynthesisModulateReal(const float* x, const DctForwardSpec* dct, uint8_t
     for (int m = 1; m < 32; ++m) v[96 + m] = -v[96 - m];
 }
 
-void SbrSynthesisWindow(const float* delay, int32_t p, const float* window, float* out) {
-    for (int q = 0; q < 16; ++q) {
-        V acc = _mm_setzero_ps();
-        for (int j = 0; j < 5; ++j) {
-            const float* v0 = delay + (p + 256 * j) % kSbrSynthesisDelay;
-            const float* v1 = delay + (p + 256 * j + 192) % kSbrSynthesisDelay;
-            const float* c = window + 128 * j;
-            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 4 * q), Load(v0 + 4 * q)));
-            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 64 + 4 * q), Load(v1 + 4 * q)));
-        }
-        Store(out + 4 * q, acc);
-    }
-}
-
 }  // namespace zel
