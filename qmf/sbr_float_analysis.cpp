@@ -58,11 +58,6 @@ void RunSlots(void* record, const float* src, const float* window, int32_t numLo
     StoreSbrFloatPosition(record, p);
 }
 
-const SplitComplexFftSpec* SplitFftOf(const void* record) {
-    return SbrFloatTransformAt<SplitComplexFftSpec>(record,
-                                                    ReadSbrFloatHeader(record).splitFftOffset);
-}
-
 }  // namespace
 
 ZelStatus zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(int32_t* pSpecSize, int32_t* pInitBufSize,
@@ -104,7 +99,7 @@ ZelStatus zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(const float* pSrc, zelComplex3
     if (pSrc == nullptr || ppDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (BadBandCount(kx)) return StatusBadSize;
     if (numLoop < 1) return StatusOk;
-    const SplitComplexFftSpec* fft = SplitFftOf(pSpec);
+    const SplitComplexFftSpec* fft = SbrFloatSplitFft(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float re[kBands], im[kBands];
         SbrAnalysisModulateComplex(u, fft, pWork, re, im);
@@ -124,7 +119,7 @@ ZelStatus zelsAnalysisFilter_SBR_RToC_32f_D2L(const float* pSrc, float** ppDstRe
     if (BadBandCount(kx)) return StatusBadSize;
     if (pSrc == nullptr || ppDstRe == nullptr || ppDstIm == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const SplitComplexFftSpec* fft = SplitFftOf(pSpec);
+    const SplitComplexFftSpec* fft = SbrFloatSplitFft(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float re[kBands], im[kBands];
         SbrAnalysisModulateComplex(u, fft, pWork, re, im);
@@ -145,8 +140,7 @@ ZelStatus zelsAnalysisFilter_SBR_RToR_32f_D2L(const float* pSrc, float** ppDst,
     if (pSrc == nullptr || ppDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (BadBandCount(kx)) return StatusBadSize;
     if (numLoop < 1) return StatusOk;
-    const DctInverseSpec* dct =
-        SbrFloatTransformAt<DctInverseSpec>(pSpec, ReadSbrFloatHeader(pSpec).dctInverseOffset);
+    const DctInverseSpec* dct = SbrFloatDctInverse(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float x[kBands];
         SbrAnalysisModulateReal(u, dct, pWork, x);

@@ -13,14 +13,6 @@ namespace {
 constexpr int32_t kRecordBytes = 15 + 32 + 4 * kSbrDownSynthesisDelay;
 constexpr SbrSynthesisShape kShape = {kSbrDownSynthesisDelay, 64, 32, SbrDownWindow};
 
-const ComplexFftSpec* FftOf(const void* record) {
-    return SbrFloatTransformAt<ComplexFftSpec>(record, ReadSbrFloatHeader(record).complexFftOffset);
-}
-
-const DctForwardSpec* DctOf(const void* record) {
-    return SbrFloatTransformAt<DctForwardSpec>(record, ReadSbrFloatHeader(record).dctForwardOffset);
-}
-
 }  // namespace
 
 ZelStatus zelsSynthesisDownFilterGetSize_SBR_CToR_32f(int32_t* pSpecSize, int32_t* pInitBufSize,
@@ -61,7 +53,7 @@ ZelStatus zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(const zelComplex32f** ppS
     if (!TagIs(pSpec, kTagSbrDownSynthesisSpecCToR32fc)) return StatusTagMismatch;
     if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
+    const ComplexFftSpec* fft = SbrFloatComplexFft(pSpec);
     RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
         SbrDownModulateInterleaved(reinterpret_cast<const float*>(ppSrc[l]), fft, pWork, v);
     });
@@ -77,7 +69,7 @@ ZelStatus zelsSynthesisDownFilter_SBR_CToR_32f_D2L(const float** ppSrcRe, const 
     if (!TagIs(pSpec, kTagSbrDownSynthesisSpecCToR32f)) return StatusTagMismatch;
     if (ppSrcRe == nullptr || ppSrcIm == nullptr || pDst == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
+    const ComplexFftSpec* fft = SbrFloatComplexFft(pSpec);
     RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
         SbrDownModulateComplex(ppSrcRe[l], ppSrcIm[l], fft, pWork, v);
     });
@@ -92,7 +84,7 @@ ZelStatus zelsSynthesisDownFilter_SBR_RToR_32f_D2L(const float** ppSrc, float* p
     if (!TagIs(pSpec, kTagSbrDownSynthesisSpecRToR32f)) return StatusTagMismatch;
     if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const DctForwardSpec* dct = DctOf(pSpec);
+    const DctForwardSpec* dct = SbrFloatDctForward(pSpec);
     RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop,
                     [&](int32_t l, float* v) { SbrDownModulateReal(ppSrc[l], dct, pWork, v); });
     return StatusOk;

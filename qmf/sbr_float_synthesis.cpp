@@ -16,14 +16,6 @@ constexpr int32_t kComplexRecordBytes = 15 + 32 + 4 * kSbrSynthesisDelay;
 constexpr int32_t kRealRecordBytes = 15 + 32 + 4 * 1284;
 constexpr SbrSynthesisShape kShape = {kSbrSynthesisDelay, 128, 64, SbrSynthesisWindow};
 
-const ComplexFftSpec* FftOf(const void* record) {
-    return SbrFloatTransformAt<ComplexFftSpec>(record, ReadSbrFloatHeader(record).complexFftOffset);
-}
-
-const DctForwardSpec* DctOf(const void* record) {
-    return SbrFloatTransformAt<DctForwardSpec>(record, ReadSbrFloatHeader(record).dctForwardOffset);
-}
-
 }  // namespace
 
 ZelStatus zelsSynthesisFilterGetSize_SBR_CToR_32f(int32_t* pSpecSize, int32_t* pInitBufSize,
@@ -64,7 +56,7 @@ ZelStatus zelsSynthesisFilter_SBR_CToR_32fc32f_D2L(const zelComplex32f** ppSrc, 
     if (!TagIs(pSpec, kTagSbrSynthesisSpecCToR32fc)) return StatusTagMismatch;
     if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
+    const ComplexFftSpec* fft = SbrFloatComplexFft(pSpec);
     RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
         SbrSynthesisModulateInterleaved(reinterpret_cast<const float*>(ppSrc[l]), fft, pWork, v);
     });
@@ -78,7 +70,7 @@ ZelStatus zelsSynthesisFilter_SBR_CToR_32f_D2L(const float** ppSrcRe, const floa
     if (!TagIs(pSpec, kTagSbrSynthesisSpecCToR32f)) return StatusTagMismatch;
     if (ppSrcRe == nullptr || ppSrcIm == nullptr || pDst == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
+    const ComplexFftSpec* fft = SbrFloatComplexFft(pSpec);
     RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
         SbrSynthesisModulateComplex(ppSrcRe[l], ppSrcIm[l], fft, pWork, v);
     });
@@ -92,7 +84,7 @@ ZelStatus zelsSynthesisFilter_SBR_RToR_32f_D2L(const float** ppSrc, float* pDst,
     if (!TagIs(pSpec, kTagSbrSynthesisSpecRToR32f)) return StatusTagMismatch;
     if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const DctForwardSpec* dct = DctOf(pSpec);
+    const DctForwardSpec* dct = SbrFloatDctForward(pSpec);
     RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
         SbrSynthesisModulateReal(ppSrc[l], dct, pWork, v);
     });
