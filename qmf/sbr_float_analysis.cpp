@@ -27,6 +27,14 @@ void ClearBands(float* x, int32_t kx) {
     for (int32_t k = kx; k < kBands; ++k) x[k] = 0.0f;
 }
 
+// One slot's complex bands, kx and above zeroed.
+void ComplexBands(float* u, const SplitComplexFftSpec* fft, uint8_t* work, int32_t kx, float* re,
+                  float* im) {
+    SbrAnalysisModulateComplex(u, fft, work, re, im);
+    ClearBands(re, kx);
+    ClearBands(im, kx);
+}
+
 void CopyRow(const float* x, float* row) {
     for (int q = 0; q < 8; ++q) _mm_storeu_ps(row + 4 * q, _mm_load_ps(x + 4 * q));
 }
@@ -102,9 +110,7 @@ ZelStatus zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(const float* pSrc, zelComplex3
     const SplitComplexFftSpec* fft = SbrFloatSplitFft(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float re[kBands], im[kBands];
-        SbrAnalysisModulateComplex(u, fft, pWork, re, im);
-        ClearBands(re, kx);
-        ClearBands(im, kx);
+        ComplexBands(u, fft, pWork, kx, re, im);
         InterleaveRow(re, im, reinterpret_cast<float*>(ppDst[int64_t(offset) + l]));
     });
     return StatusOk;
@@ -122,9 +128,7 @@ ZelStatus zelsAnalysisFilter_SBR_RToC_32f_D2L(const float* pSrc, float** ppDstRe
     const SplitComplexFftSpec* fft = SbrFloatSplitFft(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float re[kBands], im[kBands];
-        SbrAnalysisModulateComplex(u, fft, pWork, re, im);
-        ClearBands(re, kx);
-        ClearBands(im, kx);
+        ComplexBands(u, fft, pWork, kx, re, im);
         CopyRow(re, ppDstRe[int64_t(offset) + l]);
         CopyRow(im, ppDstIm[int64_t(offset) + l]);
     });
