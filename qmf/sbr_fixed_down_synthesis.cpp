@@ -9,6 +9,7 @@
 #include "frame/record.h"
 #include "qmf/sbr_fixed_arith.h"
 #include "qmf/sbr_fixed_record.h"
+#include "qmf/sbr_fixed_synthesis_slot.h"
 #include "qmf/sbr_fixed_tables.h"
 #include "qmf/sbr_fixed_windows.h"
 #include "transform/fixed_fft.h"
@@ -51,20 +52,12 @@ void SbrDownSynthesisModulateLpFixed(const int32_t* src, int32_t* v) {
     }
 }
 
-// Checks (own tag or the 64-band bank's), then the slot.
-ZelStatus DownSlot(const int32_t* src, int32_t* dst, void* state, uint32_t tag, uint32_t fullTag,
-                   void (*modulate)(const int32_t*, int32_t*)) {
-    if (!src || !dst || !state) return StatusNullPointer;
-    SbrFixedHeader* r = SbrFixedRecord(state);
-    if (r->tag != tag && r->tag != fullTag) return StatusTagMismatch;
-    int32_t v[64];
-    modulate(src, v);
-    const int32_t p = SbrFixedAdvance(r);
-    int32_t* delay = SbrFixedDelay(r);
-    for (int n = 0; n < 64; ++n) delay[64 * p + n] = v[n];
-    SbrDownSynthesisWindowFixed(delay, p, dst);
-    return StatusOk;
-}
+// Each bank also runs on a 64-band record of its kind.
+constexpr SbrFixedSynthesisBank kHq = {kTagSbrDownSynthesisStateHq32s, kTagSbrSynthesisStateHq32s,
+                                       64, ModulateHq, SbrDownSynthesisWindowFixed};
+constexpr SbrFixedSynthesisBank kLp = {kTagSbrDownSynthesisStateLp32s, kTagSbrSynthesisStateLp32s,
+                                       64, SbrDownSynthesisModulateLpFixed,
+                                       SbrDownSynthesisWindowFixed};
 
 }  // namespace
 
@@ -97,14 +90,12 @@ ZelStatus zelsSynthesisDownFilterFree_SBRLP_32s(SbrDownSynthesisStateLp32s* pSta
 
 ZelStatus zelsSynthesisDownFilter_SBRHQ_32sc32s(const zelComplex32s* pSrc, int32_t* pDst,
                                                 SbrDownSynthesisStateHq32s* pState) {
-    return DownSlot(pSrc ? &pSrc->re : nullptr, pDst, pState, kTagSbrDownSynthesisStateHq32s,
-                    kTagSbrSynthesisStateHq32s, ModulateHq);
+    return SbrFixedSynthesisSlot(kHq, pSrc ? &pSrc->re : nullptr, pDst, pState);
 }
 
 ZelStatus zelsSynthesisDownFilter_SBRLP_32s(const int32_t* pSrc, int32_t* pDst,
                                             SbrDownSynthesisStateLp32s* pState) {
-    return DownSlot(pSrc, pDst, pState, kTagSbrDownSynthesisStateLp32s, kTagSbrSynthesisStateLp32s,
-                    SbrDownSynthesisModulateLpFixed);
+    return SbrFixedSynthesisSlot(kLp, pSrc, pDst, pState);
 }
 
 }  // namespace zel
