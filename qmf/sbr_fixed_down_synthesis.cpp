@@ -8,6 +8,7 @@
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "qmf/sbr_fixed_arith.h"
+#include "qmf/sbr_fixed_modulation.h"
 #include "qmf/sbr_fixed_record.h"
 #include "qmf/sbr_fixed_synthesis_slot.h"
 #include "qmf/sbr_fixed_tables.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int32_t kDownWords = 640;
 
+// The complex bank's modulation: conj(X[k] e^(ik pi/128))/4 into the lower half of the FFT.
 void ModulateHq(const int32_t* src, int32_t* v) {
     int32_t z[128];
     for (int k = 0; k < 32; ++k) {
@@ -28,36 +30,21 @@ void ModulateHq(const int32_t* src, int32_t* v) {
         z[2 * k + 1] = WrapAdd32(HighWord(WrapNeg32(xi), c), HighWord(xr, s));
     }
     for (int k = 64; k < 128; ++k) z[k] = 0;
-    FixedComplexFft(z, 6, kSbrFixed.fft64.twiddles, kSbrFixed.fft64.bitReversal);
-    for (int n = 0; n < 64; ++n) {
-        const int32_t* o = kSbrFixed.downPost[n];
-        v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(o[1], z[2 * n + 1]));
-    }
+    FftToRotatedReal(z, kSbrFixed.fft64, kSbrFixed.downPost, v);
 }
 
 // The real bank's modulation: V from the 32 real bands.
-void SbrDownSynthesisModulateLpFixed(const int32_t* src, int32_t* v) {
-    constexpr int32_t kOne = 1 << 30;
-    static constexpr int32_t kTurn[4][2] = {{kOne, 0}, {0, kOne}, {-kOne, 0}, {0, -kOne}};
+void ModulateLp(const int32_t* src, int32_t* v) {
     int32_t z[128];
-    for (int k = 0; k < 32; ++k) {
-        z[2 * k] = HighWord(kTurn[k % 4][0], src[k]);
-        z[2 * k + 1] = HighWord(kTurn[k % 4][1], src[k]);
-    }
-    for (int k = 64; k < 128; ++k) z[k] = 0;
-    FixedComplexFft(z, 6, kSbrFixed.fft64.twiddles, kSbrFixed.fft64.bitReversal);
-    for (int n = 0; n < 64; ++n) {
-        const int32_t* o = kSbrFixed.downRealPost[n];
-        v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(o[1], z[2 * n + 1]));
-    }
+    TurnRealBands(src, 32, 64, z);
+    FftToRotatedReal(z, kSbrFixed.fft64, kSbrFixed.downRealPost, v);
 }
 
 // Each bank also runs on a 64-band record of its kind.
 constexpr SbrFixedSynthesisBank kHq = {kTagSbrDownSynthesisStateHq32s, kTagSbrSynthesisStateHq32s,
                                        64, ModulateHq, SbrDownSynthesisWindowFixed};
 constexpr SbrFixedSynthesisBank kLp = {kTagSbrDownSynthesisStateLp32s, kTagSbrSynthesisStateLp32s,
-                                       64, SbrDownSynthesisModulateLpFixed,
-                                       SbrDownSynthesisWindowFixed};
+                                       64, ModulateLp, SbrDownSynthesisWindowFixed};
 
 }  // namespace
 

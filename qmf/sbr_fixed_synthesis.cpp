@@ -10,6 +10,7 @@
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "qmf/sbr_fixed_arith.h"
+#include "qmf/sbr_fixed_modulation.h"
 #include "qmf/sbr_fixed_record.h"
 #include "qmf/sbr_fixed_synthesis_slot.h"
 #include "qmf/sbr_fixed_tables.h"
@@ -67,20 +68,9 @@ void ModulateHq(const int32_t* src, int32_t* v) {
 }
 
 void ModulateLp(const int32_t* src, int32_t* v) {
-    constexpr int32_t kOne = 1 << 30;
-    // i^k 2^30 as (re, im)
-    static constexpr int32_t kTurn[4][2] = {{kOne, 0}, {0, kOne}, {-kOne, 0}, {0, -kOne}};
     int32_t z[256];
-    for (int k = 0; k < 64; ++k) {
-        z[2 * k] = HighWord(src[k], kTurn[k % 4][0]);
-        z[2 * k + 1] = HighWord(src[k], kTurn[k % 4][1]);
-    }
-    for (int k = 128; k < 256; ++k) z[k] = 0;
-    FixedComplexFft(z, 7, kSbrFixed.fft128.twiddles, kSbrFixed.fft128.bitReversal);
-    for (int n = 0; n < 128; ++n) {
-        const int32_t* o = kSbrFixed.synthesisRealPost[n];
-        v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(z[2 * n + 1], o[1]));
-    }
+    TurnRealBands(src, 64, 128, z);
+    FftToRotatedReal(z, kSbrFixed.fft128, kSbrFixed.synthesisRealPost, v);
 }
 
 constexpr SbrFixedSynthesisBank kHq = {kTagSbrSynthesisStateHq32s, kTagSbrSynthesisStateHq32s, 128,
