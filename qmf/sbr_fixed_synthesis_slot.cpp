@@ -4,8 +4,8 @@
 
 namespace zel {
 
-ZelStatus SbrFixedSynthesisSlot(const SbrFixedSynthesisBank& bank, const int32_t* src,
-                                int32_t* dst, void* state) {
+ZelStatus SbrFixedSynthesisSlot(const SbrFixedSynthesisBank& bank, const int32_t* src, int32_t* dst,
+                                void* state) {
     if (!src || !dst || !state) return StatusNullPointer;
     SbrFixedHeader* r = SbrFixedRecord(state);
     if (r->tag != bank.tag && r->tag != bank.alsoTag) return StatusTagMismatch;

@@ -19,8 +19,8 @@ struct SbrFixedSynthesisBank {
 };
 
 // Any pointer null: StatusNullPointer; a record of neither tag: StatusTagMismatch.
-ZelStatus SbrFixedSynthesisSlot(const SbrFixedSynthesisBank& bank, const int32_t* src,
-                                int32_t* dst, void* state);
+ZelStatus SbrFixedSynthesisSlot(const SbrFixedSynthesisBank& bank, const int32_t* src, int32_t* dst,
+                                void* state);
 
 }  // namespace zel
 

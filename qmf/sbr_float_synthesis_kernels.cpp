@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "qmf/sbr_float_synthesis.h"
 #include "qmf/sbr_float_lanes.h"
+#include "qmf/sbr_float_synthesis.h"
 
 namespace zel {
 namespace {
