@@ -108,7 +108,7 @@ TEST(LtpUpdate, ShortBlocksLandFrom1472) {
     const std::vector<int32_t> old(3072, 0);
     for (int32_t w : {0, 4, 7}) {
         std::vector<int32_t> X(1024, 0);
-        for (int32_t k = 0; k < 128; ++k) X[128 * w + k] = (k % 7 - 3) << 16;
+        for (int32_t k = 0; k < 128; ++k) X[128 * w + k] = (k % 7 - 3) * 65536;
         const std::vector<int32_t> got = Update(old, X, kEightShort, 0, 1);
         int32_t first = -1, last = -1;
         for (int32_t i = 0; i < 3072; ++i) {
