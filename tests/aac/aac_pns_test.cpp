@@ -239,3 +239,121 @@ TEST(PnsExport, ChecksInOrder) {
 }
 
 }  // namespace
+
+#include "tests/common/aac_raw_block.h"
+#include "tests/common/aac_streams.h"
+
+namespace {
+
+// Default ffmpeg streams (noise substitution, M/S, intensity) through the MPEG-4 noiseless decoder
+// and the dequantisation chain: each noise band (each window of it for short windows) carries
+// its coded energy, and M/S-flagged noise bands of a pair carry the same noise in both channels.
+TEST(PnsRealStreams, NoiseBandsCarryTheirCodedEnergy) {
+    int64_t bands = 0, shared = 0;
+    double worst = 0;
+    struct Case {
+        int rate, channels, bitrate;
+        bool transients;
+    };
+    for (const Case c : {Case{44100, 2, 64000, false}, Case{48000, 2, 96000, true}, Case{32000, 1, 48000, false},
+                         Case{22050, 2, 48000, true}}) {
+        zeltest::AacStreamOptions o;
+        o.sampleRate = c.rate;
+        o.channels = c.channels;
+        o.bitrate = c.bitrate;
+        if (c.transients) o.soxEffects = zeltest::TransientSoxEffects(1.0);
+        zeltest::AacStream s;
+        ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
+        s.bytes.insert(s.bytes.end(), 4, 0);
+        uint32_t seed = 1;
+        for (const zeltest::AdtsFrame& f : s.frames) {
+            uint8_t* p = s.bytes.data() + f.offset;
+            ADTSFrameHeader h;
+            ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
+            const int sfi = h.sampling_frequency_index;
+            zeltest::AacRawBlock block;
+            zeltest::DecodeAacRawBlock(p, sfi, {true, 2}, &block);
+            ASSERT_EQ(block.status, StatusOk) << block.failure;
+            for (size_t i = 0; i < block.channels.size(); ++i) {
+                zeltest::AacChannel& a = block.channels[i];
+                if (a.indexInPair != 0) continue;
+                const bool pair = a.elementId == zeltest::kAacCpe;
+                std::vector<zeltest::AacChannel*> chs = {&a};
+                if (pair) chs.push_back(&block.channels[i + 1]);
+                for (zeltest::AacChannel* ch : chs) {
+                    ASSERT_EQ(zelsQuantInv_AAC_32s_I(ch->quantSpec, ch->scaleFactor, ch->ics.num_window_groups,
+                                                     ch->ics.window_group_length, ch->ics.max_sfb, ch->sfbCb, sfi,
+                                                     ch->ics.window_sequence == 2 ? 128 : 1024),
+                              StatusOk);
+                }
+                const bool common = pair && a.commonWindow;
+                const int mask = a.pair.ms_mask_present;
+                std::vector<uint32_t> noiseSeeds(120);
+                for (size_t k = 0; k < chs.size(); ++k) {
+                    zeltest::AacChannel* ch = chs[k];
+                    const int wl = ch->ics.window_sequence == 2 ? 128 : 1024;
+                    int32_t ltp[61];
+                    if (common) {
+                        ASSERT_EQ(zelsDecodeMsPNS_AAC_32s(ch->quantSpec, ltp, ch->sfbCb, ch->scaleFactor,
+                                                          ch->ics.max_sfb, ch->ics.num_window_groups,
+                                                          ch->ics.window_group_length, sfi, wl, &seed, int32_t(k),
+                                                          &a.pair.ms_used[0][0], noiseSeeds.data()),
+                                  StatusOk);
+                    } else {
+                        ASSERT_EQ(zelsDecodePNS_AAC_32s(ch->quantSpec, ltp, ch->sfbCb, ch->scaleFactor,
+                                                        ch->ics.max_sfb, ch->ics.num_window_groups,
+                                                        ch->ics.window_group_length, sfi, wl, &seed),
+                                  StatusOk);
+                    }
+                }
+                for (zeltest::AacChannel* ch : chs) {
+                    const IcsInfo& ci = ch->ics;
+                    const bool isShort = ci.window_sequence == 2;
+                    const int winLen = isShort ? 128 : 1024;
+                    const int16_t* swb = isShort ? zel::AacSwbOffsetShort[sfi] : zel::AacSwbOffsetLong[sfi];
+                    int start = 0;
+                    for (int g = 0; g < ci.num_window_groups; ++g) {
+                        const int n = isShort ? ci.window_group_length[g] : 1;
+                        for (int sfb = 0; sfb < ci.max_sfb; ++sfb) {
+                            const int idx = g * ci.max_sfb + sfb;
+                            const int energy = ch->scaleFactor[idx];
+                            if (ch->sfbCb[idx] != 13 || energy < 0 || energy > 83) continue;
+                            const int width = swb[sfb + 1] - swb[sfb];
+                            for (int w = 0; w < n; ++w) {
+                                const int32_t* lines = &ch->quantSpec[start + swb[sfb] * n + w * width];
+                                const double target = 64 * std::pow(2.0, energy / 2.0);
+                                const double e = Energy(lines, width);
+                                ASSERT_NEAR(e, target, 0.015 * target + 2 * std::sqrt(width * target) + width)
+                                    << "energy " << energy << " width " << width;
+                                if (energy >= 40) worst = std::max(worst, std::fabs(e / target - 1));
+                                ++bands;
+                            }
+                            // The pair's M/S-flagged noise bands: the same noise, scaled per channel.
+                            if (ch == chs[0] && common && mask == 1 && a.pair.ms_used[g][sfb] &&
+                                chs[1]->sfbCb[idx] == 13) {
+                                const int32_t* l = &a.quantSpec[start + swb[sfb] * n];
+                                const int32_t* r = &chs[1]->quantSpec[start + swb[sfb] * n];
+                                double lr = 0, ll = 0, rr = 0;
+                                for (int k = 0; k < width * n; ++k) {
+                                    lr += double(l[k]) * r[k];
+                                    ll += double(l[k]) * l[k];
+                                    rr += double(r[k]) * r[k];
+                                }
+                                if (ll > 1e6 && rr > 1e6) {
+                                    EXPECT_GT(lr / std::sqrt(ll * rr), 0.9999);
+                                    ++shared;
+                                }
+                            }
+                        }
+                        start += winLen * n;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(bands, 1000);
+    std::cout << "noise bands checked " << bands << ", shared by M/S " << shared
+              << ", worst relative energy error (energies 40..83) " << worst << "\n";
+}
+
+}  // namespace

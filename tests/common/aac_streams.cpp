@@ -95,10 +95,9 @@ bool MakeAacStream(const AacStreamOptions& o, AacStream* out) {
     TempDir dir;
     const std::string wav = dir.File("in.wav");
     const std::string aac = dir.File("out.aac");
-    // -R: the same noise on every run, so fixtures (and what they cover) are repeatable; -D: no
-    // dither.
-    std::vector<std::string> sox = {"sox",  "-R", "-D", "-n", "-r", Num(o.sampleRate),
-                                    "-c",   Num(o.channels), "-b", "16", wav};
+    // -R: the same noise on every run, so fixtures (and what they cover) are repeatable.
+    std::vector<std::string> sox = {"sox", "-R", "-n", "-r", Num(o.sampleRate), "-c",
+                                    Num(o.channels), "-b", "16", wav};
     const std::vector<std::string> effects =
         o.soxEffects.empty() ? DefaultSoxEffects(o.seconds, o.channels) : o.soxEffects;
     sox.insert(sox.end(), effects.begin(), effects.end());

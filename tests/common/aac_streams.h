@@ -14,7 +14,7 @@ struct AacStreamOptions {
     int channels = 2;
     int bitrate = 128000;  // bits per second
     double seconds = 1.0;
-    // sox effects that make the signal (after "sox -n -r R -c C -b 16 file.wav"); empty: pink
+    // sox effects that make the signal (after "sox -R -n -r R -c C -b 16 file.wav", repeatable noise); empty: pink
     // noise with a different tone mixed into each channel.
     std::vector<std::string> soxEffects;
     // Extra ffmpeg arguments placed after the codec and bitrate, e.g. {"-aac_pns", "0"} or

@@ -26,4 +26,34 @@ std::vector<Mpg123Frame> Mpg123Frames(const std::vector<uint8_t>& stream) {
     return frames;
 }
 
+std::vector<int16_t> Mpg123DecodePcm(const std::vector<uint8_t>& stream, int* channels) {
+    std::vector<int16_t> pcm;
+    *channels = 0;
+    mpg123_init();
+    int err = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    if (mh == nullptr) return pcm;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+    if (mpg123_open_feed(mh) == MPG123_OK &&
+        mpg123_feed(mh, stream.data(), stream.size()) == MPG123_OK) {
+        std::vector<unsigned char> buf(1 << 16);
+        for (;;) {
+            size_t done = 0;
+            const int r = mpg123_read(mh, buf.data(), buf.size(), &done);
+            if (r == MPG123_NEW_FORMAT) {
+                long rate;
+                int enc;
+                mpg123_getformat(mh, &rate, channels, &enc);
+                if (enc != MPG123_ENC_SIGNED_16) break;
+            }
+            const int16_t* s = reinterpret_cast<const int16_t*>(buf.data());
+            pcm.insert(pcm.end(), s, s + done / 2);
+            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+        }
+    }
+    mpg123_delete(mh);
+    return pcm;
+}
+
 }  // namespace zeltest

@@ -23,6 +23,10 @@ struct Mpg123Frame {
 // The frames that libmpg123 reads, one by one, from the whole stream.
 std::vector<Mpg123Frame> Mpg123Frames(const std::vector<uint8_t>& stream);
 
+// The stream decoded by libmpg123 to 16-bit PCM, channels interleaved, every frame's samples
+// (no gapless trimming); channels gets the channel count.
+std::vector<int16_t> Mpg123DecodePcm(const std::vector<uint8_t>& stream, int* channels);
+
 }  // namespace zeltest
 
 #endif  // ZELAC_TESTS_COMMON_MPG123_FRAMES_H

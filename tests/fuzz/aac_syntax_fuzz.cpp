@@ -264,7 +264,7 @@ void MakeSeeds(const std::string& dir) {
     int n = 0;
     for (const Recipe& r : recipes) {
         const std::string wav = tmp.File("in.wav"), aac = tmp.File("out.aac");
-        std::vector<std::string> sox = {"sox", "-n", "-r", r.rate, "-c", r.channels, "-b", "16", wav};
+        std::vector<std::string> sox = {"sox", "-R", "-n", "-r", r.rate, "-c", r.channels, "-b", "16", wav};
         sox.insert(sox.end(), r.effects.begin(), r.effects.end());
         std::vector<std::string> ff = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wav,
                                        "-c:a", "aac"};

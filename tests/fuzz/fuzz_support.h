@@ -39,7 +39,8 @@ class ExactBuffer {
 public:
     ExactBuffer(size_t size, size_t offset = 0) : size_(size), offset_(offset) {
         void* p = nullptr;
-        if (posix_memalign(&p, 64, offset + size + (offset + size == 0)) != 0) std::abort();
+        // A zero-byte block too: the sanitizer reports any access to it.
+        if (posix_memalign(&p, 64, offset + size) != 0 || p == nullptr) std::abort();
         block_ = static_cast<uint8_t*>(p);
         std::memset(block_, kCanary, offset + size);
     }

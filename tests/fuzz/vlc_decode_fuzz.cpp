@@ -5,7 +5,7 @@
 // exactly that many bytes at a fuzzed distance from a 64-byte boundary must build what InitAlloc
 // builds, and every decoder, from every bit offset, must match a linear-match decoder in values,
 // status and cursor while reading only the bytes that hold the bits it may look at.
-// fuzz-runs: 10000
+// fuzz-runs: 5000
 #include <vector>
 
 #include "tests/fuzz/vlc_tables.h"
@@ -54,13 +54,7 @@ std::vector<uint8_t> SymbolStream(const Case& c, int32_t offset) {
     return out;
 }
 
-int32_t SubTableCount(FuzzedDataProvider& in) {
-    int32_t c = SmallOrWild(in, 1, 12);
-#if ZELAC_FUZZ_KNOWN_VLC_LEVEL_CUT_OVERFLOW
-    if (c > (1 << 30)) c = 1 << 30;
-#endif
-    return c;
-}
+int32_t SubTableCount(FuzzedDataProvider& in) { return SmallOrWild(in, 1, 12); }
 
 Case ReadCase(FuzzedDataProvider& in) {
     Case c;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/status.h"
 #include "mp3/sfb_tables.h"
 #include "vector/rounding_control.h"
 #include "zelac.h"
@@ -202,6 +203,60 @@ TEST(MdctFwdMP3, RoundsUnderTheCallersMode) {
     }
     EXPECT_GT(below, 100);
     EXPECT_GT(above, 100);
+}
+
+// Forward through this filterbank, back through the inverse hybrid filterbank: the subband
+// samples come back one granule late, within a few units, for long blocks, short blocks (put
+// back from band order into the subband order the inverse takes), the sequence 0, 1, 2, 3, and
+// runs of mixed blocks (whose two long subbands keep the normal window throughout).
+TEST(MdctFwdMP3, ForwardThenInverseReconstructs) {
+    {
+        int32_t x[576] = {}, y[576], overlap[576] = {}, prev = 0;
+        if (zelsMDCTInv_MP3_32s(x, y, overlap, 0, &prev, 0, 0) == zel::StatusNotImplemented)
+            GTEST_SKIP() << "the inverse hybrid filterbank is not built yet";
+    }
+    struct Run {
+        const char* name;
+        std::vector<int> types;
+        int mixed;
+    } runs[] = {
+        {"long", {0, 0, 0, 0, 0, 0}, 0},
+        {"short", {2, 2, 2, 2, 2, 2}, 0},
+        {"switching", {0, 1, 2, 3, 0, 1, 2, 2, 3, 0}, 0},
+        {"mixed", {2, 2, 2, 2, 2}, 1},
+    };
+    std::mt19937 rng(54);
+    for (int row : {3, 0}) {
+        const FrameHeader_MP3 h = HeaderOfRow(row);
+        const int16_t* s = zel::SfbTableShort_MP3[row];
+        for (const Run& run : runs) {
+            SCOPED_TRACE(testing::Message() << run.name << " row " << row);
+            std::vector<int32_t> fwdOverlap(576, 0), invOverlap(576, 0), previous(576, 0);
+            int32_t prevSubbands = 0, worst = 0;
+            for (size_t g = 0; g < run.types.size(); ++g) {
+                const int type = run.types[g], mixed = type == 2 ? run.mixed : 0;
+                const std::vector<int32_t> cur = Random576(rng, 1 << 20);
+                std::vector<int32_t> coef(576);
+                ASSERT_EQ(zelsMDCTFwd_MP3_32s(cur.data(), coef.data(), type, mixed, &h, fwdOverlap.data()),
+                          StatusOk);
+                std::vector<int32_t> xr = coef;
+                if (type == 2) {
+                    // Band b, window w, line j at 3 S[b] + w width + j back to 18 (k/6) + 6w + k%6.
+                    for (int b = mixed ? 3 : 0; b < 13; ++b)
+                        for (int w = 0; w < 3; ++w)
+                            for (int k = s[b]; k < s[b + 1]; ++k)
+                                xr[18 * (k / 6) + 6 * w + k % 6] = coef[3 * s[b] + w * (s[b + 1] - s[b]) + k - s[b]];
+                }
+                std::vector<int32_t> y(576);
+                ASSERT_EQ(zelsMDCTInv_MP3_32s(xr.data(), y.data(), invOverlap.data(), 576, &prevSubbands, type, mixed),
+                          StatusOk);
+                if (g > 0)
+                    for (int i = 0; i < 576; ++i) worst = std::max(worst, std::abs(y[i] - previous[i]));
+                previous = cur;
+            }
+            EXPECT_LE(worst, 2);  // measured 1
+        }
+    }
 }
 
 }  // namespace
