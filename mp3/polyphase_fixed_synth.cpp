@@ -123,7 +123,8 @@ uint32_t WindowMiddle(const int32_t* vbuf, int32_t p) {
     uint32_t acc = 0;
     for (int32_t m = 1; m < 16; m += 2) {
         const int32_t w = run[((p + m) & 15) >> 1];
-        acc = m < 8 ? Accumulate(acc, 1, w, dq[32 * m + 16]) : Accumulate(acc, -1, w, dq[496 - 32 * m]);
+        acc = m < 8 ? Accumulate(acc, 1, w, dq[32 * m + 16])
+                    : Accumulate(acc, -1, w, dq[496 - 32 * m]);
     }
     return acc;
 }
@@ -186,7 +187,8 @@ ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* 
     for (int32_t j = 1; j < 16; ++j) {
         const int32_t* run = pVBuf + PairRunStart(p, j);
         pDst[j * mode] = ToPcm(WindowRun(run, Terms.coef[j] + offset, Terms.mask[j] + offset));
-        pDst[(32 - j) * mode] = ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
+        pDst[(32 - j) * mode] =
+            ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
     }
     return StatusOk;
 }
