@@ -164,6 +164,7 @@ struct AacTestDecoder::Impl {
         const int32_t seq = ch.ics.window_sequence, shape = ch.ics.window_shape;
         ZelStatus s = zelsLongTermPredict_AAC_32s(ch.ltpHistory, ltpPredicted, &ch.ltp, seq);
         if (s != StatusOk) return s;
+        // The forward filterbank's third argument only has to be non-null.
         s = zelsMDCTFwd_AAC_32s(ltpPredicted, ltpEstimate, ltpWork, seq, shape, ch.prevShape, ltpWork);
         if (s != StatusOk) return s;
         if (ch.info.tns_data_present) {
