@@ -8,7 +8,6 @@
 namespace zel {
 
 constexpr int32_t kLtpHistoryLength = 3072;
-constexpr int32_t kLtpWorkLength = 6144;
 
 // Long sequences: the 1024 lines x to 2048 windowed samples (previous shape rising, current
 // shape falling, the LONG_START and LONG_STOP flat and zero parts). EIGHT_SHORT: one block of 128

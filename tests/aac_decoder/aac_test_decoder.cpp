@@ -1,6 +1,6 @@
 // The test decoder: ADTS header, the raw data block's element loop, and per channel noiseless
-// decoding, inverse quantisation, M/S, intensity, noise substitution, deinterleaving, TNS and the
-// fixed-point synthesis filterbank.
+// decoding, inverse quantisation, M/S, intensity, noise substitution, deinterleaving, long-term
+// prediction, TNS and the fixed-point synthesis filterbank with the LTP history update.
 #include "tests/aac_decoder/aac_test_decoder.h"
 
 #include <cmath>
@@ -45,7 +45,8 @@ struct Channel {
     int32_t spec[1024] = {};
     int32_t windowOrder[1024] = {};
     int32_t overlap[1024] = {};
-    int32_t ltpUsed[61] = {};
+    LtpBlock ltp{};                        // LTP profile: this frame's ltp_data
+    int32_t ltpHistory[3072] = {};         // LTP profile: reconstructed samples, 3 fraction bits
     uint32_t noiseSeeds[kBandSlots] = {};
     int32_t prevShape = 0;
     bool started = false;
@@ -86,7 +87,13 @@ struct AacTestDecoder::Impl {
     MainHeader holder{};
     uint8_t holderMsUsed[8 * 60] = {};
 
+    // LTP profile scratch: predicted samples, their spectrum, the update's work area.
+    int32_t ltpPredicted[2048] = {};
+    int32_t ltpEstimate[1024] = {};
+    int32_t ltpWork[6144] = {};
+
     int32_t objectType() const { return profile + 1; }
+    bool ltpProfile() const { return profile == 3; }
     int32_t predSfbMax() const { return profile == 0 ? kPredSfbMax[sri] : 0; }
 
     // Main profile, after M/S and before intensity: the predictors of a long frame run over the
@@ -140,8 +147,35 @@ struct AacTestDecoder::Impl {
         holder.ms_used = holderMsUsed;
         const int32_t seq = commonWin ? ch.ics.window_sequence : 0;
         const int32_t maxSfb = commonWin ? ch.ics.max_sfb : 0;
-        return zelsNoiselessDecode_AAC(&c.ptr, &c.offset, &holder, ch.scaleFactors, ch.spec, ch.codebooks,
-                                       ch.tnsCoef, &ch.info, seq, maxSfb, commonWin, 0, objectType());
+        const ZelStatus s = zelsNoiselessDecode_AAC(&c.ptr, &c.offset, &holder, ch.scaleFactors, ch.spec,
+                                                    ch.codebooks, ch.tnsCoef, &ch.info, seq, maxSfb, commonWin, 0,
+                                                    objectType());
+        // An individual channel's ics_info leaves its ltp_data in ltp[0] of the holder.
+        if (s == StatusOk && !commonWin && ltpProfile()) ch.ltp = holder.ltp[0];
+        return s;
+    }
+
+    // LTP profile, before TNS: the prediction from the channel's history through the forward
+    // filterbank (with the frame's sequence and shapes), TNS analysis of the predicted spectrum
+    // when the frame has TNS data, and its flagged bands added to the spectrum. Eight-short
+    // frames carry no ltp_data.
+    ZelStatus LongTermPredict(Channel& ch) {
+        if (!ltpProfile() || ch.ics.window_sequence == 2 || !ch.ltp.ltp_data_present) return StatusOk;
+        const int32_t seq = ch.ics.window_sequence, shape = ch.ics.window_shape;
+        ZelStatus s = zelsLongTermPredict_AAC_32s(ch.ltpHistory, ltpPredicted, &ch.ltp, seq);
+        if (s != StatusOk) return s;
+        // The forward filterbank's third argument only has to be non-null.
+        s = zelsMDCTFwd_AAC_32s(ltpPredicted, ltpEstimate, ltpWork, seq, shape, ch.prevShape, ltpWork);
+        if (s != StatusOk) return s;
+        if (ch.info.tns_data_present) {
+            ++stats.ltpTnsFrames;
+            s = zelsEncodeTNS_AAC_32s_I(ltpEstimate, ch.info.tns_n_filt, ch.info.tns_length, ch.info.tns_order,
+                                        ch.info.tns_coef_res, ch.tnsCoef, ch.info.tns_direction, ch.ics.max_sfb, 1,
+                                        sri, 1024);
+            if (s != StatusOk) return s;
+        }
+        ++stats.ltpFrames;
+        return zelsLongTermReconstruct_AAC_32s(ltpEstimate, ch.spec, ch.ltp.long_used, seq, sri);
     }
 
     ZelStatus Dequantise(Channel& ch) {
@@ -158,7 +192,7 @@ struct AacTestDecoder::Impl {
     }
 
     ZelStatus NoiseSingle(Channel& ch) {
-        return zelsDecodePNS_AAC_32s(ch.spec, ch.ltpUsed, ch.codebooks, ch.scaleFactors, ch.ics.max_sfb,
+        return zelsDecodePNS_AAC_32s(ch.spec, ch.ltp.long_used, ch.codebooks, ch.scaleFactors, ch.ics.max_sfb,
                                      ch.ics.num_window_groups, ch.ics.window_group_length, sri, ch.windowLength(),
                                      &noiseSeed);
     }
@@ -172,6 +206,7 @@ struct AacTestDecoder::Impl {
                                                  ch.ics.window_group_length, ch.ics.max_sfb, sri, 128);
             if (s != StatusOk) return s;
         }
+        if ((s = LongTermPredict(ch)) != StatusOk) return s;
         if (ch.info.tns_data_present) {
             ++stats.tnsChannels;
             s = zelsDecodeTNS_AAC_32s_I(ch.ordered(), ch.info.tns_n_filt, ch.info.tns_length, ch.info.tns_order,
@@ -180,8 +215,14 @@ struct AacTestDecoder::Impl {
             if (s != StatusOk) return s;
         }
         const int32_t seq = ch.ics.window_sequence, shape = ch.ics.window_shape;
+        int32_t synthesised[1024];  // the inverse filterbank uses its input as work
+        if (ltpProfile()) std::memcpy(synthesised, ch.ordered(), sizeof synthesised);
         s = zelsMDCTInv_AAC_32s16s(ch.ordered(), dst, ch.overlap, seq, shape, ch.prevShape, stride);
         if (s != StatusOk) return s;
+        if (ltpProfile()) {
+            s = zelsLtpUpdate_AAC_32s(synthesised, ch.ltpHistory, seq, shape, ch.prevShape, ltpWork);
+            if (s != StatusOk) return s;
+        }
         ++stats.windowSequences[seq & 3];
         ++stats.shapes[shape & 1];
         if (ch.started && shape != ch.prevShape) ++stats.shapeChanges;
@@ -203,10 +244,17 @@ struct AacTestDecoder::Impl {
     ZelStatus Pair(Cursor& c, Channel& l, Channel& r, std::vector<int16_t>& outL, std::vector<int16_t>& outR) {
         IcsInfo shared{};
         ChanPairElt cpe{};
-        ZelStatus s = zelsDecodeChanPairElt_AAC(&c.ptr, &c.offset, &shared, &cpe, predSfbMax());
+        ZelStatus s = ltpProfile() ? zelsDecodeChanPairElt_MP4_AAC(&c.ptr, &c.offset, &shared, &cpe, &holder,
+                                                                   predSfbMax(), objectType())
+                                   : zelsDecodeChanPairElt_AAC(&c.ptr, &c.offset, &shared, &cpe, predSfbMax());
         if (s != StatusOk) return s;
         const int32_t common = cpe.common_window;
         if (common) l.ics = r.ics = shared;
+        // A common-window pair's ics_info fills ltp[0] and ltp[1] of the holder.
+        if (common && ltpProfile()) {
+            l.ltp = holder.ltp[0];
+            r.ltp = holder.ltp[1];
+        }
         if ((s = Noiseless(c, l, common)) != StatusOk) return s;
         if ((s = Noiseless(c, r, common)) != StatusOk) return s;
         if ((s = Dequantise(l)) != StatusOk || (s = Dequantise(r)) != StatusOk) return s;
@@ -233,7 +281,7 @@ struct AacTestDecoder::Impl {
             Channel* pair[2] = {&l, &r};
             for (int32_t k = 0; k < 2; ++k) {
                 Channel& ch = *pair[k];
-                s = zelsDecodeMsPNS_AAC_32s(ch.spec, ch.ltpUsed, ch.codebooks, ch.scaleFactors, ics.max_sfb,
+                s = zelsDecodeMsPNS_AAC_32s(ch.spec, ch.ltp.long_used, ch.codebooks, ch.scaleFactors, ics.max_sfb,
                                             ics.num_window_groups, ics.window_group_length, sri, len, &noiseSeed, k,
                                             mask, l.noiseSeeds);
                 if (s != StatusOk) return s;
@@ -252,13 +300,13 @@ struct AacTestDecoder::Impl {
         return StatusOk;
     }
 
-    // The header of the padded copy: one raw data block of the LC or Main profile, and the same
-    // profile and sampling rate as the stream's first frame.
+    // The header of the padded copy: one raw data block of the Main, LC or LTP profile, and the
+    // same profile and sampling rate as the stream's first frame.
     ZelStatus Header(uint8_t** p) {
         ADTSFrameHeader h{};
         const ZelStatus s = zelsUnpackADTSFrameHeader_AAC(p, &h);
         if (s != StatusOk) return s;
-        if (h.num_raw_data_blocks != 1 || h.sampling_frequency_index > 11 || h.profile > 1) return StatusBadData;
+        if (h.num_raw_data_blocks != 1 || h.sampling_frequency_index > 11 || h.profile == 2) return StatusBadData;
         if (profile >= 0 && (h.profile != profile || h.sampling_frequency_index != sri)) return StatusBadData;
         static const int kRates[12] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
         profile = h.profile;

@@ -1,5 +1,5 @@
 // An AAC decoder assembled from the library's exports, for tests and benchmarks: ADTS frames of
-// the LC (and Main) profile in, 16-bit PCM out. Test code: it holds the stream state the exports
+// the LC, Main and LTP profiles in, 16-bit PCM out. Test code: it holds the stream state the exports
 // leave to their caller (per-channel side information, overlap buffers, previous window shapes,
 // the noise generator's seed) and drives the tools in the standard's order.
 #ifndef ZELAC_TESTS_AAC_DECODER_AAC_TEST_DECODER_H
@@ -36,6 +36,8 @@ struct AacDecodeStats {
     int64_t tnsChannels = 0;
     int64_t predictionFrames = 0;               // Main: long channel-frames with predictor data
     int64_t predictorResets = 0;                // Main: reset groups served
+    int64_t ltpFrames = 0;                      // LTP: channel-frames with ltp_data
+    int64_t ltpTnsFrames = 0;                   // LTP: of those, frames with TNS data
 };
 
 class AacTestDecoder {
@@ -53,7 +55,7 @@ public:
 
     int channels() const;
     int sampleRate() const;
-    int profile() const;  // ADTS profile field: 0 Main, 1 LC
+    int profile() const;  // ADTS profile field: 0 Main, 1 LC, 3 LTP
     const AacDecodeStats& stats() const;
 
     // Zero bytes the decoder places behind its copy of a frame: every element starts inside the
