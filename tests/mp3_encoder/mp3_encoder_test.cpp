@@ -143,7 +143,38 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
                 "with scfsi %.2f dB (%d groups)\n",
                 toneSnr, jl, jr, joint.report.msFrames, joint.report.intensityFrames, pl, rl,
                 reuse.report.scfsiGroups);
-    EXPECT_GT(toneSnr, 0);
+    // A silent right channel under intensity stereo stays silent: no band of the left moves in.
+    const Result silent = EncodeAndDecode({"one silent joint 96", Mp3Signal::kOneSilent, 44100, 96, 1});
+    double left = 0, right = 0;
+    for (size_t i = 0; i + 1 < silent.out.size(); i += 2) {
+        left += static_cast<double>(silent.out[i]) * silent.out[i];
+        right += static_cast<double>(silent.out[i + 1]) * silent.out[i + 1];
+    }
+    const double leak = 10 * std::log10(std::max(right, 1.0) / left);
+    std::printf("one silent channel: right/left energy %.1f dB (intensity %d frames)\n", leak, silent.report.intensityFrames);
+
+    // The peer on the same signals (lame, decoded by libmpg123), for the record.
+    const auto lameSnr = [](Mp3Signal sig, int kbps, char mode, int channels, int ch) {
+        Mp3Encoding e;
+        e.signal = sig, e.rate = 44100, e.channels = channels, e.mode = mode, e.cbrKbps = kbps;
+        const std::vector<uint8_t> stream = zeltest::MakeMp3Stream(e);
+        int decodedChannels = 0;
+        const std::vector<int16_t> out = zeltest::Mpg123DecodePcm(stream, &decodedChannels);
+        return AlignedSnr(Signal(sig, 44100, channels), out, channels, ch);
+    };
+    std::printf("lame: tone %.2f dB; joint chirp 96 %.2f / %.2f dB; chirp stereo 128 %.2f dB\n",
+                lameSnr(Mp3Signal::kSine, 128, 'm', 1, 0), lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 0),
+                lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 1), lameSnr(Mp3Signal::kChirp, 128, 's', 2, 0));
+
+    // Measured once (57.2, 29.7 / 27.2, 37.6 and 33.7 dB), pinned with a small margin.
+    EXPECT_GT(toneSnr, 56.5);
+    EXPECT_GT(jl, 29.0);
+    EXPECT_GT(jr, 26.5);
+    EXPECT_GT(pl, 37.0);
+    EXPECT_GT(rl, 33.0);
+    EXPECT_GT(rl, pl - 5);
+    EXPECT_GT(joint.report.intensityFrames, 0);
+    EXPECT_LT(leak, -60);
 }
 
 }  // namespace
