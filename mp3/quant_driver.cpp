@@ -47,23 +47,11 @@ FrameSetup SetUpFrame(const FrameHeader_MP3* h, const GranuleSideInfo_MP3* g,
     s.ngr = GranuleCount_MP3(*h), s.nch = ChannelCount_MP3(*h), s.items = s.ngr * s.nch;
     s.intensity = h->mode == 1 && (h->mode_extension & 1) != 0;
     s.meanBits = meanBits, s.meanGc = meanBits / s.items;
-    int32_t shorts = 0;
-    for (int32_t i = 0; i < s.items; ++i) {
-        s.demand[i] = DemandOf(g[i], psy[i].pe);
-        shorts += g[i].block_type == 2;
-        s.total += s.demand[i];
-    }
-    int32_t pending = 0;
+    int32_t shorts = 0, pending = 0;
+    for (int32_t i = 0; i < s.items; ++i) shorts += g[i].block_type == 2;
     for (int32_t ch = 0; ch < s.nch; ++ch) pending += state->block[ch].pendingBlockType == 2;
     s.f = ReservoirSpendTable_MP3[shorts][pending];
-    if (s.total > meanBits) {
-        const int64_t k = (int64_t{meanBits} << 15) / s.total;
-        s.total = 0;
-        for (int32_t i = 0; i < s.items; ++i) {
-            s.demand[i] = static_cast<int32_t>((s.demand[i] * k) >> 15);
-            s.total += s.demand[i];
-        }
-    }
+    s.total = QuantFrameDemandsMP3(h, g, psy, meanBits, s.demand);
     return s;
 }
 
@@ -295,6 +283,19 @@ void UpdateReservoir(const FrameSetup& s, BitReservoir_MP3& resv, GranuleSideInf
 }
 
 }  // namespace
+
+int32_t QuantFrameDemandsMP3(const FrameHeader_MP3* pFrameHeader, const GranuleSideInfo_MP3* pSideInfo,
+                             const PsyGranuleResult_MP3* pPsyInfo, int32_t meanBits, int32_t* pDemand) {
+    const int32_t items = GranuleCount_MP3(*pFrameHeader) * ChannelCount_MP3(*pFrameHeader);
+    int64_t total = 0;
+    for (int32_t i = 0; i < items; ++i) total += pDemand[i] = DemandOf(pSideInfo[i], pPsyInfo[i].pe);
+    if (total <= meanBits) return static_cast<int32_t>(total);
+    // meanBits 2^15 is formed in 64 bits: 32 bits overflow from 65536 bits.
+    const int64_t k = (int64_t{meanBits} << 15) / total;
+    total = 0;
+    for (int32_t i = 0; i < items; ++i) total += pDemand[i] = static_cast<int32_t>((pDemand[i] * k) >> 15);
+    return static_cast<int32_t>(total);
+}
 
 ZelStatus QuantizeFrameMP3(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, const int32_t* pScfsi,
                            int32_t* pDstCount1Len, int32_t* pDstHufSize,

@@ -19,6 +19,12 @@ extern const int16_t ReservoirSpendTable_MP3[5][3];
 // First line of long band 21 at 44.1 and 48 kHz; 576 (no limit) at 32 kHz.
 extern const int32_t BandLimitLineTable_MP3[3];
 
+// Bit demands of the frame's granule-channels from their perceptual entropy (short blocks about
+// 38 sqrt(PE), at most 1800; long ones about 3.1 PE, at most 1500), scaled down together when
+// their sum exceeds meanBits; returns the sum.
+int32_t QuantFrameDemandsMP3(const FrameHeader_MP3* pFrameHeader, const GranuleSideInfo_MP3* pSideInfo,
+                             const PsyGranuleResult_MP3* pPsyInfo, int32_t meanBits, int32_t* pDemand);
+
 ZelStatus QuantizeFrameMP3(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, const int32_t* pScfsi,
                            int32_t* pDstCount1Len, int32_t* pDstHufSize,
                            const FrameHeader_MP3* pFrameHeader, GranuleSideInfo_MP3* pSideInfo,
