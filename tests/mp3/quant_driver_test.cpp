@@ -179,6 +179,32 @@ TEST(QuantDriver, CutOffAndFieldWidthsOnLoudFrames) {
     }
 }
 
+// A starved intensity frame: the left channels' demands take the whole budget, while the silent
+// right channels still send their positions (7 in the bands below the bound). The left windows
+// leave room for them, so the reservoir never goes below zero.
+TEST(QuantDriver, StarvedIntensityFrameKeepsTheReservoir) {
+    std::mt19937 rng(33);
+    for (const int32_t meanBits : {2900, 2950, 3000}) {
+        FrameHeader_MP3 js = Header(0, 9, 1);
+        js.mode_extension = 1;
+        FrameCase f(js, meanBits);
+        f.Loud(rng, 28);
+        for (auto& p : f.psy)
+            for (auto& r : p.ratio) r = 214748;  // strict allowances: the search fills its window
+        for (int gr = 0; gr < 2; ++gr) {
+            std::fill(f.xr.begin() + 576 * (2 * gr + 1), f.xr.begin() + 576 * (2 * gr + 2), 0);
+            f.psy[2 * gr].pe = 1000;
+            f.psy[2 * gr + 1].pe = 0;
+        }
+        ASSERT_EQ(f.Run(), StatusOk);
+        EXPECT_GE(f.resv.bitsHeld, 0) << meanBits;
+        for (int gr = 0; gr < 2; ++gr) {
+            for (int k = 0; k < 21; ++k) ASSERT_EQ(f.sf[2 * gr + 1][k], 7) << k;
+            EXPECT_GT(f.g[2 * gr + 1].part2_3_length, 0);  // not treated as silent
+        }
+    }
+}
+
 TEST(QuantDriver, ChecksInOrderAndBothVariantsAgree) {
     FrameCase f(Header(), 3000);
     int32_t* xr = f.xr.data();
