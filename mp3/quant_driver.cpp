@@ -232,9 +232,11 @@ ItemResult QuantizeItem(Item& it, const FrameSetup& s, const int32_t* pScfsi, co
 
     ItemResult out{0, 0};
     if ((silent || w.targetBits == 0) && !(it.intensityRight && mpeg1)) {
-        // Nothing coded: what a decoder holds below the limits is zero.
+        // Nothing coded: what a decoder holds below the limits is zero, or granule 0's values in
+        // the groups that granule 1 reuses.
         for (int32_t k = 0; k < (it.shortBlock ? 36 : 21); ++k)
             if (BelowLimit(it, k)) it.sf[k] = 0;
+        if (mpeg1 && it.gr == 1 && !it.shortBlock) ReuseGranule0(it, sfRecords + 40 * it.ch, scfsiCh);
         g.global_gain = 210;
     } else if (silent || w.targetBits == 0) {
         // An intensity right channel with no lines of its own still sends its positions.

@@ -12,6 +12,7 @@
 #include "tests/common/mpg123_frames.h"
 #include "tests/common/run_tool.h"
 #include "tests/mp3_encoder/mp3_test_encoder.h"
+#include "zelac.h"
 
 namespace {
 
@@ -70,6 +71,50 @@ double AlignedSnr(const std::vector<int16_t>& in, const std::vector<int16_t>& ou
     return 10 * std::log10(sig / std::max(err, 1e-9));
 }
 
+// Decodes every frame's syntax with the library's readers (header, side information, scale
+// factors, Huffman data at the main data that main_data_begin points to) and compares it with
+// what the encoder coded.
+void CheckSyntax(const std::vector<uint8_t>& stream, const zeltest::Mp3EncodeReport& rep, int nch,
+                 const char* name) {
+    const std::vector<zeltest::Mp3FrameView> frames = zeltest::SplitMp3Frames(stream);
+    ASSERT_EQ(static_cast<int>(frames.size()), rep.frames) << name;
+    const std::vector<std::vector<uint8_t>> mainData = zeltest::AssembleMainData(stream, frames);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        uint8_t* p = const_cast<uint8_t*>(stream.data()) + frames[f].offset;
+        FrameHeader_MP3 h{};
+        ASSERT_EQ(zelsUnpackFrameHeader_MP3(&p, &h), StatusOk);
+        GranuleSideInfo_MP3 side[4] = {};
+        int32_t mdb = 0, priv = 0, scfsi[8] = {};
+        ASSERT_EQ(zelsUnpackSideInfo_MP3(&p, side, &mdb, &priv, scfsi, &h), StatusOk);
+        std::vector<uint8_t> md = mainData[f];
+        ASSERT_FALSE(md.empty() && f > 0) << name << " frame " << f;
+        md.resize(md.size() + 64, 0);
+        uint8_t* m = md.data();
+        int32_t offset = 0;
+        int8_t sf[2][40] = {};
+        for (int i = 0; i < 2 * nch; ++i) {
+            const int gr = i / nch, ch = i % nch;
+            const int64_t start = (m - md.data()) * 8 + offset;
+            ASSERT_EQ(zelsUnpackScaleFactors_MP3_1u8s(&m, &offset, sf[ch], &side[i], scfsi + 4 * ch, &h, gr, ch), StatusOk);
+            const int64_t part2 = (m - md.data()) * 8 + offset - start;
+            std::vector<int32_t> ix(576 + 8, 0);
+            int32_t bound = 0;
+            ASSERT_EQ(zelsHuffmanDecode_MP3_1u32s(&m, &offset, ix.data(), &bound, &side[i], &h,
+                                                  side[i].part2_3_length - static_cast<int32_t>(part2)),
+                      StatusOk)
+                << name << " frame " << f;
+            const size_t at = (f * 2 * nch + i) * 576;
+            for (int j = 0; j < 576; ++j)
+                ASSERT_EQ(ix[j], rep.lines[at + j]) << name << " frame " << f << " item " << i << " line " << j;
+            const int coded = side[i].block_type == 2 ? 36 : 21;
+            for (int k = 0; k < coded; ++k)
+                ASSERT_EQ(sf[ch][k], rep.scaleFactors[(f * 2 * nch + i) * 40 + k]) << name << " frame " << f;
+            const int64_t end = start + side[i].part2_3_length;
+            m = md.data() + end / 8, offset = static_cast<int32_t>(end % 8);
+        }
+    }
+}
+
 struct Case {
     const char* name;
     Mp3Signal signal;
@@ -102,6 +147,7 @@ Result EncodeAndDecode(const Case& c) {
     EXPECT_TRUE(rep.mainDataFits) << c.name;
     EXPECT_LE(rep.maxPart23, 4095) << c.name;
     EXPECT_LE(rep.maxGlobalGain, 255) << c.name;
+    CheckSyntax(stream, rep, channels, c.name);
     const std::vector<zeltest::Mpg123Frame> frames = zeltest::Mpg123Frames(stream);
     EXPECT_EQ(static_cast<int>(frames.size()), rep.frames) << c.name;
     r.out = zeltest::Mpg123DecodePcm(stream, &r.channels);
@@ -128,6 +174,24 @@ TEST(Mp3Encoder, StreamsDecodeFrameByFrame) {
     for (const Case& c : cases) {
         const Result r = EncodeAndDecode(c);
         if (HasFailure()) return;
+    }
+}
+
+TEST(Mp3Encoder, EveryBitrateAndRate) {
+    const int kbps[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    const int rates[] = {32000, 44100, 48000};
+    int n = 0;
+    for (const int rate : rates) {
+        for (const int b : kbps) {
+            const Mp3Signal sig = n % 3 == 0 ? Mp3Signal::kChirp : n % 3 == 1 ? Mp3Signal::kNoise : Mp3Signal::kClicks;
+            const std::string name = std::to_string(rate) + " Hz " + std::to_string(b) + " kb/s";
+            Case c{name.c_str(), sig, rate, b, n % 4 == 3 ? 3 : 1};
+            c.scfsi = n % 2 == 0;
+            c.crc = n % 5 == 0;
+            ++n;
+            const Result r = EncodeAndDecode(c);
+            if (HasFailure()) return;
+        }
     }
 }
 

@@ -154,6 +154,9 @@ private:
         if (r_->firstError != 0) return;
         if (resv_.bitsHeld < 0 || resv_.bitsHeld > resv_.maxBits || resv_.bitsHeld % 8 != 0) r_->reservoirOk = false;
 
+        r_->lines.insert(r_->lines.end(), xr_, xr_ + 2 * nch_ * kGranule);
+        r_->scaleFactors.insert(r_->scaleFactors.end(), &sf[0][0], &sf[0][0] + 2 * nch_ * 40);
+
         // Main data of the frame.
         std::vector<uint8_t> md(static_cast<size_t>(frameBytes) + 1024, 0);
         uint8_t* p = md.data();
@@ -164,7 +167,8 @@ private:
             r_->maxGlobalGain = std::max(r_->maxGlobalGain, side[i].global_gain);
             r_->shortBlocks += side[i].block_type == 2;
             const int64_t before = (p - md.data()) * 8 + offset;
-            Check(zelsPackScaleFactors_MP3_8s1u(sf[i], &p, &offset, &header_, &side[i], scfsi, i / nch_, i % nch_),
+            Check(zelsPackScaleFactors_MP3_8s1u(sf[i], &p, &offset, &header_, &side[i], scfsi + 4 * (i % nch_),
+                                                i / nch_, i % nch_),
                   "PackScaleFactors");
             const int64_t mid = (p - md.data()) * 8 + offset;
             Check(zelsHuffmanEncode_MP3_32s1u(xr_ + kGranule * i, &p, &offset, &header_, &side[i], count1[i], hufSize[i]),

@@ -32,6 +32,10 @@ struct Mp3EncodeReport {
     int maxPart23 = 0;
     int maxGlobalGain = 0;
     int msFrames = 0, intensityFrames = 0, shortBlocks = 0, scfsiGroups = 0;
+    // What each frame codes, in frame order: 2 x nch blocks of 576 signed quantised values and
+    // of 40 scale-factor bytes.
+    std::vector<int32_t> lines;
+    std::vector<int8_t> scaleFactors;
 };
 
 // Encodes interleaved 16-bit PCM; the stream holds enough frames to cover the input plus the
