@@ -51,7 +51,10 @@ std::vector<int16_t> Signal(Mp3Signal s, int rate, int channels, double seconds 
 
 // SNR in dB of channel ch of the decoded stream against the input, at the lag (0..3000 samples)
 // that correlates best; the first and last 2048 samples are left out.
-double AlignedSnr(const std::vector<int16_t>& in, const std::vector<int16_t>& out, int channels, int ch) {
+// With fitGain the output is first scaled by the least-squares gain (for peers that change the
+// level).
+double AlignedSnr(const std::vector<int16_t>& in, const std::vector<int16_t>& out, int channels, int ch,
+                  bool fitGain = false) {
     const long n = static_cast<long>(in.size()) / channels;
     const long outN = static_cast<long>(out.size()) / channels;
     const auto x = [&](long i) { return static_cast<double>(in[i * channels + ch]); };
@@ -63,10 +66,14 @@ double AlignedSnr(const std::vector<int16_t>& in, const std::vector<int16_t>& ou
         for (long i = 2048; i < n - 2048; i += 7) s += x(i) * y(i + lag);
         if (s > best) best = s, bestLag = lag;
     }
+    double xy = 0, yy = 0;
+    for (long i = 2048; i < n - 2048; ++i) xy += x(i) * y(i + bestLag), yy += y(i + bestLag) * y(i + bestLag);
+    const double gain = fitGain && yy > 0 ? xy / yy : 1.0;
     double sig = 0, err = 0;
     for (long i = 2048; i < n - 2048; ++i) {
+        const double e = x(i) - gain * y(i + bestLag);
         sig += x(i) * x(i);
-        err += (x(i) - y(i + bestLag)) * (x(i) - y(i + bestLag));
+        err += e * e;
     }
     return 10 * std::log10(sig / std::max(err, 1e-9));
 }
@@ -128,10 +135,20 @@ struct Result {
     int channels = 0;
 };
 
-Result EncodeAndDecode(const Case& c) {
+// A 1 kHz tone at half full scale, one second.
+std::vector<int16_t> Tone1k(int rate, int channels) {
+    std::vector<int16_t> pcm(static_cast<size_t>(rate) * channels);
+    for (int i = 0; i < rate; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            pcm[static_cast<size_t>(i) * channels + ch] =
+                static_cast<int16_t>(std::lround(16384 * std::sin(2 * 3.141592653589793 * 1000 * i / rate)));
+    return pcm;
+}
+
+Result EncodeAndDecode(const Case& c, const std::vector<int16_t>* pcm = nullptr) {
     Result r;
     const int channels = c.mode == 3 ? 1 : 2;
-    r.in = Signal(c.signal, c.rate, channels);
+    r.in = pcm ? *pcm : Signal(c.signal, c.rate, channels);
     zeltest::Mp3EncoderConfig cfg;
     cfg.rate = c.rate;
     cfg.channels = channels;
@@ -196,16 +213,17 @@ TEST(Mp3Encoder, EveryBitrateAndRate) {
 }
 
 TEST(Mp3Encoder, ToneAndStereoSnr) {
-    const Result tone = EncodeAndDecode({"tone mono 44.1k 128", Mp3Signal::kSine, 44100, 128, 3});
+    const std::vector<int16_t> tone1k = Tone1k(44100, 1);
+    const Result tone = EncodeAndDecode({"1 kHz tone mono 44.1k 128", Mp3Signal::kSine, 44100, 128, 3}, &tone1k);
     const double toneSnr = AlignedSnr(tone.in, tone.out, 1, 0);
     const Result joint = EncodeAndDecode({"chirp joint 96", Mp3Signal::kChirp, 44100, 96, 1});
     const double jl = AlignedSnr(joint.in, joint.out, 2, 0), jr = AlignedSnr(joint.in, joint.out, 2, 1);
     const Result plain = EncodeAndDecode({"chirp stereo 128", Mp3Signal::kChirp, 44100, 128, 0});
     const Result reuse = EncodeAndDecode({"chirp stereo scfsi 128", Mp3Signal::kChirp, 44100, 128, 0, false, true});
     const double pl = AlignedSnr(plain.in, plain.out, 2, 0), rl = AlignedSnr(reuse.in, reuse.out, 2, 0);
-    std::printf("SNR: tone %.2f dB; joint chirp %.2f / %.2f dB (ms %d, intensity %d frames); chirp 128 %.2f, "
+    std::printf("SNR: 1 kHz tone %.2f dB (level fitted %.2f); joint chirp %.2f / %.2f dB (ms %d, intensity %d frames); chirp 128 %.2f, "
                 "with scfsi %.2f dB (%d groups)\n",
-                toneSnr, jl, jr, joint.report.msFrames, joint.report.intensityFrames, pl, rl,
+                toneSnr, AlignedSnr(tone.in, tone.out, 1, 0, true), jl, jr, joint.report.msFrames, joint.report.intensityFrames, pl, rl,
                 reuse.report.scfsiGroups);
     // A silent right channel under intensity stereo stays silent: no band of the left moves in.
     const Result silent = EncodeAndDecode({"one silent joint 96", Mp3Signal::kOneSilent, 44100, 96, 1});
@@ -224,13 +242,13 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
         const std::vector<uint8_t> stream = zeltest::MakeMp3Stream(e);
         int decodedChannels = 0;
         const std::vector<int16_t> out = zeltest::Mpg123DecodePcm(stream, &decodedChannels);
-        return AlignedSnr(Signal(sig, 44100, channels), out, channels, ch);
+        return AlignedSnr(Signal(sig, 44100, channels), out, channels, ch, true);
     };
-    std::printf("lame: tone %.2f dB; joint chirp 96 %.2f / %.2f dB; chirp stereo 128 %.2f dB\n",
+    std::printf("lame (level fitted): 440 Hz tone %.2f dB; joint chirp 96 %.2f / %.2f dB; chirp stereo 128 %.2f dB\n",
                 lameSnr(Mp3Signal::kSine, 128, 'm', 1, 0), lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 0),
                 lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 1), lameSnr(Mp3Signal::kChirp, 128, 's', 2, 0));
 
-    // Measured once (57.2, 29.7 / 27.2, 37.6 and 33.7 dB), pinned with a small margin.
+    // Measured once (57.0, 29.7 / 27.2, 37.6 and 33.7 dB), pinned with a small margin.
     EXPECT_GT(toneSnr, 56.5);
     EXPECT_GT(jl, 29.0);
     EXPECT_GT(jr, 26.5);
