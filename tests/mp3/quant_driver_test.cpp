@@ -205,6 +205,21 @@ TEST(QuantDriver, StarvedIntensityFrameKeepsTheReservoir) {
     }
 }
 
+// LSF frames (one granule) are quantised with the MPEG-1 conventions: no scale-factor bits.
+TEST(QuantDriver, LsfFrameQuantisesOneGranule) {
+    std::mt19937 rng(22);
+    FrameHeader_MP3 lsf = Header(1, 9, 3);
+    lsf.ID = 0;
+    FrameCase f(lsf, 1500);
+    f.Loud(rng, 26);
+    const std::vector<int32_t> second(f.xr.begin() + 576, f.xr.end());
+    ASSERT_EQ(f.Run(), StatusOk);
+    EXPECT_GT(f.hufSize[0], 0);
+    EXPECT_EQ(f.g[0].part2_3_length, f.hufSize[0]);
+    EXPECT_EQ(f.g[0].scalefac_compress, 0);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), f.xr.begin() + 576));  // one granule only
+}
+
 TEST(QuantDriver, ChecksInOrderAndBothVariantsAgree) {
     FrameCase f(Header(), 3000);
     int32_t* xr = f.xr.data();
