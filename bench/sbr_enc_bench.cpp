@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/sbr_bench_data.h"
 #include "qmf/sbr_prototype.h"
 #include "zelac.h"
 
@@ -17,15 +18,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 using Cf = std::complex<float>;
 
-std::vector<float> Noise(int n, unsigned seed, float scale = 1.0f) {
-    std::vector<float> v(n);
-    unsigned s = seed;
-    for (float& x : v) {
-        s = s * 1664525u + 1013904223u;
-        x = scale * static_cast<float>(static_cast<int>(s >> 8) - (1 << 23)) / float(1 << 23);
-    }
-    return v;
-}
+using zelbench::Noise;
 
 class PlainEncoderBank {
 public:

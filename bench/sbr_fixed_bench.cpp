@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/sbr_bench_data.h"
 #include "bench/sbr_float_analysis_peer.h"
 #include "bench/sbr_float_synthesis_peer.h"
-#include "qmf/sbr_prototype.h"
 #include "zelac.h"
 
 namespace {
@@ -24,11 +24,7 @@ std::vector<int32_t> Ints(int n, int32_t bound, uint32_t seed) {
     return v;
 }
 
-std::vector<float> Window(bool even) {
-    std::vector<float> w(even ? 320 : 640);
-    for (size_t i = 0; i < w.size(); ++i) w[i] = zel::SbrQmfPrototype[even ? 2 * i : i];
-    return w;
-}
+using zelbench::SbrWindow;
 
 void FixedAnalysisVsFftw(benchmark::State& state) {
     const bool hq = state.range(0) == 1;
@@ -37,7 +33,7 @@ void FixedAnalysisVsFftw(benchmark::State& state) {
     std::vector<uint8_t> mem(size);
     (hq ? zelsAnalysisFilterInit_SBRHQ_32s32sc : zelsAnalysisFilterInit_SBRLP_32s)(mem.data());
     const std::vector<int32_t> src = Ints(32, 1 << 29, 1);
-    const std::vector<float> fsrc(src.begin(), src.end()), w = Window(true);
+    const std::vector<float> fsrc(src.begin(), src.end()), w = SbrWindow(true);
     std::vector<int32_t> out(64);
     std::vector<float> rows(64);
     zelbench::PlainAnalysis peer(!hq);
@@ -78,7 +74,7 @@ void FixedSynthesisVsFftw(benchmark::State& state) {
         im[k] = static_cast<float>(src[2 * k + 1]);
     }
     const std::vector<const float*> reRows{re.data()}, imRows{im.data()};
-    const std::vector<float> w = Window(down);
+    const std::vector<float> w = SbrWindow(down);
     std::vector<int32_t> out(bands);
     std::vector<float> fout(bands);
     zelbench::PlainSynthesis peer(down, !complex);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/sbr_bench_data.h"
 #include "bench/sbr_float_analysis_peer.h"
-#include "qmf/sbr_prototype.h"
 #include "zelac.h"
 
 namespace {
@@ -19,22 +19,7 @@ namespace {
 constexpr int kSlots = 32;
 const double kPi = 3.14159265358979323846;
 
-std::vector<float> Noise(int n, unsigned seed) {
-    std::vector<float> v(n);
-    unsigned s = seed;
-    for (float& x : v) {
-        s = s * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<int>(s >> 8) - (1 << 23)) / float(1 << 23);
-    }
-    return v;
-}
-
-std::vector<float> EvenWindow() {
-    std::vector<float> w(320);
-    for (int i = 0; i < 320; ++i) w[i] = zel::SbrQmfPrototype[2 * i];
-    return w;
-}
-
+using zelbench::Noise;
 using zelbench::PlainAnalysis;
 
 enum Form { kInterleaved, kSplit, kReal };
@@ -100,7 +85,7 @@ struct OurAnalysis {
 };
 
 void AnalysisVsFftw(benchmark::State& state, Form form) {
-    const std::vector<float> w = EvenWindow();
+    const std::vector<float> w = zelbench::SbrWindow(true);
     const std::vector<float> src = Noise(32 * kSlots, 3);
     OurAnalysis ours(form);
     PlainAnalysis peer(form == kReal);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/sbr_bench_data.h"
 #include "bench/sbr_float_synthesis_peer.h"
-#include "qmf/sbr_prototype.h"
 #include "zelac.h"
 
 namespace {
@@ -21,21 +21,7 @@ const double kPi = 3.14159265358979323846;
 
 enum Form { kInterleaved, kSplit, kReal };
 
-std::vector<float> Noise(int n, unsigned seed) {
-    std::vector<float> v(n);
-    unsigned s = seed;
-    for (float& x : v) {
-        s = s * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<int>(s >> 8) - (1 << 23)) / float(1 << 23);
-    }
-    return v;
-}
-
-std::vector<float> Window(bool down) {
-    std::vector<float> w(down ? 320 : 640);
-    for (size_t i = 0; i < w.size(); ++i) w[i] = zel::SbrQmfPrototype[down ? 2 * i : i];
-    return w;
-}
+using zelbench::Noise;
 
 using zelbench::PlainSynthesis;
 
@@ -110,7 +96,7 @@ struct OurSynthesis {
 
 void SynthesisVsFftw(benchmark::State& state, bool down, Form form) {
     const int bands = down ? 32 : 64;
-    const std::vector<float> w = Window(down);
+    const std::vector<float> w = zelbench::SbrWindow(down);
     const std::vector<float> re = Noise(bands * kSlots, 5), im = Noise(bands * kSlots, 6);
     std::vector<float> il(2 * bands * kSlots);
     std::vector<const float*> reRows, imRows;

@@ -6,9 +6,15 @@
 namespace zel {
 namespace {
 
-inline uint32_t Hi32(uint64_t p) { return static_cast<uint32_t>(p >> 32); }
-inline int32_t Hi32Signed(int64_t p) { return static_cast<int32_t>(p >> 32); }
-inline uint32_t Low32(int64_t v) { return static_cast<uint32_t>(v); }
+inline uint32_t Hi32(uint64_t p) {
+    return static_cast<uint32_t>(p >> 32);
+}
+inline int32_t Hi32Signed(int64_t p) {
+    return static_cast<int32_t>(p >> 32);
+}
+inline uint32_t Low32(int64_t v) {
+    return static_cast<uint32_t>(v);
+}
 // v 2^n in 64-bit two's complement, 0 <= n < 64.
 inline int64_t Shl64(int64_t v, int n) {
     return static_cast<int64_t>(static_cast<uint64_t>(v) << n);
@@ -20,10 +26,10 @@ inline int64_t Mul64(int64_t a, int64_t b) {
 
 }  // namespace
 
-const int32_t PowTonalityTableQ16[31] = {
-    65536, 57524, 50491, 44318, 38900, 34144, 29970, 26306, 23090, 20267, 17789,
-    15614, 13705, 12030, 10570, 9268,  8135,  7140,  6267,  5501,  4829,  4238,
-    3720,  3265,  2866,  2516,  2208,  1938,  1701,  1493,  1311};
+const int32_t PowTonalityTableQ16[31] = {65536, 57524, 50491, 44318, 38900, 34144, 29970, 26306,
+                                         23090, 20267, 17789, 15614, 13705, 12030, 10570, 9268,
+                                         8135,  7140,  6267,  5501,  4829,  4238,  3720,  3265,
+                                         2866,  2516,  2208,  1938,  1701,  1493,  1311};
 
 int32_t NormShift(uint32_t v) {
     if (v == 0) return 30;
@@ -62,7 +68,8 @@ ZelStatus ReciprocalMantissa(uint32_t m, uint32_t* r, int32_t* shift) {
 ZelStatus Log2Q14(uint32_t x, int32_t* exponent, int32_t* fraction) {
     const int32_t s = NormShift(x);
     const int64_t m = static_cast<int32_t>(x << s) >> 16;
-    const int64_t f = (int64_t{-27019} * 16384 + int64_t{-5520} * ((m * m) >> 14) + 32687 * m) >> 14;
+    const int64_t f =
+        (int64_t{-27019} * 16384 + int64_t{-5520} * ((m * m) >> 14) + 32687 * m) >> 14;
     *exponent = static_cast<int16_t>(30 - s);
     *fraction = static_cast<int16_t>(static_cast<uint16_t>(f));
     return StatusOk;

@@ -11,6 +11,7 @@
 
 #include "frame/export_impls.h"
 #include "mp3/frame_fields.h"
+#include "mp3/hybrid_window_rules.h"
 #include "mp3/round_under_mode.h"
 #include "transform/fixed_arith.h"
 
@@ -18,23 +19,6 @@ namespace zel {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-double LongWindow(int32_t type, int32_t j) {
-    const double normal = std::sin(kPi / 36 * (j + 0.5));
-    switch (type) {
-        case 1:  // start
-            if (j < 18) return normal;
-            if (j < 24) return 1.0;
-            if (j < 30) return std::sin(kPi / 12 * (j - 18 + 0.5));
-            return 0.0;
-        case 3:  // stop
-            if (j < 6) return 0.0;
-            if (j < 12) return std::sin(kPi / 12 * (j - 6 + 0.5));
-            if (j < 18) return 1.0;
-            return normal;
-        default: return normal;
-    }
-}
 
 struct ImdctTables {
     double longFactor[4][36][18];  // by block type; row 2 unused
@@ -45,17 +29,15 @@ struct ImdctTables {
         for (int32_t t = 0; t < 4; ++t)
             for (int32_t j = 0; j < 36; ++j)
                 for (int32_t k = 0; k < 18; ++k)
-                    longFactor[t][j][k] = 0.25 * LongWindow(t, j) *
+                    longFactor[t][j][k] = 0.25 * LongWindowValue(t, j) *
                                           std::cos(kPi / 72 * (2 * j + 1 + 18) * (2 * k + 1));
         for (int32_t i = 0; i < 12; ++i)
             for (int32_t k = 0; k < 6; ++k)
-                shortFactor[i][k] = 0.25 * std::sin(kPi / 12 * (i + 0.5)) *
+                shortFactor[i][k] = 0.25 * ShortWindowValue(i) *
                                     std::cos(kPi / 24 * (2 * i + 1 + 6) * (2 * k + 1));
-        static const double kC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
         for (int32_t i = 0; i < 8; ++i) {
-            const double d = std::sqrt(1.0 + kC[i] * kC[i]);
-            cs[i] = 1.0 / d;
-            ca[i] = kC[i] / d;
+            cs[i] = AliasCs(i);
+            ca[i] = AliasCa(i);
         }
     }
 };

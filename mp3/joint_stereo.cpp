@@ -138,7 +138,8 @@ ZelStatus JointStereoEncodeMP3(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR, uint8_t
     const bool joint = pFrameHeader->mode == 1;
     const Switches on{joint && (pFrameHeader->mode_extension & 2) != 0,
                       joint && (pFrameHeader->mode_extension & 1) != 0};
-    if ((on.ms || on.is) && pSideInfo[0].block_type != pSideInfo[1].block_type) return StatusBadSideInfo;
+    if ((on.ms || on.is) && pSideInfo[0].block_type != pSideInfo[1].block_type)
+        return StatusBadSideInfo;
     if (AboveU(pFrameHeader->ID, 1) || AboveU(pFrameHeader->sampling_frequency, 2))
         return StatusBadFrameHeader;
     const bool shortBlock = pSideInfo[0].block_type == 2;
@@ -154,8 +155,10 @@ ZelStatus JointStereoEncodeMP3(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR, uint8_t
 
 namespace q5 {
 ZelStatus zelsJointStereoEncode_MP3_32s_I(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR,
-                                          uint8_t* pScaleFactorR, const FrameHeader_MP3* pFrameHeader,
-                                          const GranuleSideInfo_MP3* pSideInfo, int32_t* pIsSfbBound) {
+                                          uint8_t* pScaleFactorR,
+                                          const FrameHeader_MP3* pFrameHeader,
+                                          const GranuleSideInfo_MP3* pSideInfo,
+                                          int32_t* pIsSfbBound) {
     return JointStereoEncodeMP3(pSrcDstXrL, pSrcDstXrR, pScaleFactorR, pFrameHeader, pSideInfo,
                                 pIsSfbBound);
 }
@@ -163,8 +166,10 @@ ZelStatus zelsJointStereoEncode_MP3_32s_I(int32_t* pSrcDstXrL, int32_t* pSrcDstX
 
 namespace j5 {
 ZelStatus zelsJointStereoEncode_MP3_32s_I(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR,
-                                          uint8_t* pScaleFactorR, const FrameHeader_MP3* pFrameHeader,
-                                          const GranuleSideInfo_MP3* pSideInfo, int32_t* pIsSfbBound) {
+                                          uint8_t* pScaleFactorR,
+                                          const FrameHeader_MP3* pFrameHeader,
+                                          const GranuleSideInfo_MP3* pSideInfo,
+                                          int32_t* pIsSfbBound) {
     return JointStereoEncodeMP3(pSrcDstXrL, pSrcDstXrR, pScaleFactorR, pFrameHeader, pSideInfo,
                                 pIsSfbBound);
 }

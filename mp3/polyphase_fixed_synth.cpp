@@ -1,5 +1,7 @@
 // Fixed-point polyphase synthesis: 32 Q24 subband samples of one time slot into 32 PCM samples,
 // with the caller's 512-word V buffer and its position.
+#include <emmintrin.h>
+
 #include "frame/export_impls.h"
 #include "mp3/polyphase_dct.h"
 #include "mp3/polyphase_fixed.h"
@@ -85,16 +87,33 @@ AgeTerms BuildAgeTerms() {
 const AgeTerms Terms = BuildAgeTerms();
 
 // sum over the 16 slots of the run of sign * HighProduct(word, coefficient).
-// Four independent partial sums keep the products from waiting on one another.
+// floor(a b / 2^32) in each 32-bit lane. SSE2 multiplies unsigned: the unsigned high word, less
+// b where a < 0 and a where b < 0, is the signed one (mod 2^32).
+inline __m128i HighProducts(__m128i a, __m128i b) {
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    const __m128i high = _mm_unpacklo_epi64(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 3, 1)),
+                                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 3, 1)));
+    // high = lanes (h0, h2, h1, h3) of the even/odd products in that order; put them back.
+    const __m128i ordered = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i fix = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
+                                      _mm_and_si128(_mm_srai_epi32(b, 31), a));
+    return _mm_sub_epi32(ordered, fix);
+}
+
+// sum over the 16 slots of the run of sign * HighProduct(word, coefficient), wrapping.
 inline uint32_t WindowRun(const int32_t* run, const int32_t* coef, const int32_t* mask) {
-    uint32_t acc[4] = {0, 0, 0, 0};
-    for (int32_t q = 0; q < 16; q += 4)
-        for (int32_t r = 0; r < 4; ++r) {
-            const uint32_t t = static_cast<uint32_t>(HighProduct(run[q + r], coef[q + r]));
-            const uint32_t m = static_cast<uint32_t>(mask[q + r]);
-            acc[r] += (t ^ m) - m;
-        }
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    __m128i acc = _mm_setzero_si128();
+    for (int32_t q = 0; q < 16; q += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + q));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + q));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + q));
+        const __m128i t = HighProducts(w, c);
+        acc = _mm_add_epi32(acc, _mm_sub_epi32(_mm_xor_si128(t, m), m));
+    }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
 }
 
 // Output 16: V[48] of the odd-aged slots.
@@ -104,7 +123,8 @@ uint32_t WindowMiddle(const int32_t* vbuf, int32_t p) {
     uint32_t acc = 0;
     for (int32_t m = 1; m < 16; m += 2) {
         const int32_t w = run[((p + m) & 15) >> 1];
-        acc = m < 8 ? Accumulate(acc, 1, w, dq[32 * m + 16]) : Accumulate(acc, -1, w, dq[496 - 32 * m]);
+        acc = m < 8 ? Accumulate(acc, 1, w, dq[32 * m + 16])
+                    : Accumulate(acc, -1, w, dq[496 - 32 * m]);
     }
     return acc;
 }
@@ -167,7 +187,8 @@ ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* 
     for (int32_t j = 1; j < 16; ++j) {
         const int32_t* run = pVBuf + PairRunStart(p, j);
         pDst[j * mode] = ToPcm(WindowRun(run, Terms.coef[j] + offset, Terms.mask[j] + offset));
-        pDst[(32 - j) * mode] = ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
+        pDst[(32 - j) * mode] =
+            ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
     }
     return StatusOk;
 }

@@ -35,7 +35,8 @@ static_assert(sizeof(PolyphaseRecord32f) + 15 <= kPolyphaseStateBytes, "record f
 // memory or the aligned record).
 inline PolyphaseRecord32f* RecordOf(void* handle) {
     auto* bytes = static_cast<uint8_t*>(handle);
-    return reinterpret_cast<PolyphaseRecord32f*>(bytes + ((0 - reinterpret_cast<uintptr_t>(bytes)) & 15));
+    return reinterpret_cast<PolyphaseRecord32f*>(bytes +
+                                                 ((0 - reinterpret_cast<uintptr_t>(bytes)) & 15));
 }
 
 inline float* HistoryOf(PolyphaseRecord32f* rec) {
@@ -45,7 +46,8 @@ inline float* HistoryOf(PolyphaseRecord32f* rec) {
 // S[i] = sum_m in[m] cos((2i + 1) m pi / 2 len) for len 32 by even/odd splitting with the
 // factors 1/(2 cos((2k + 1) pi / 2N)) of `factors` (LeeFactorTable layout); `work` holds 32
 // floats, 16-byte aligned.
-void AnalysisDct32Split(const float* in, float* out, int32_t len, const float* factors, float* work);
+void AnalysisDct32Split(const float* in, float* out, int32_t len, const float* factors,
+                        float* work);
 
 // One synthesis call after the checks: 32 subband samples into pDst[j mode], j = 0..31.
 void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int32_t* pPosition,

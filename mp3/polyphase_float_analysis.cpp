@@ -61,7 +61,8 @@ void Window(const float* history, int32_t s0, float* y) {
 
 }  // namespace
 
-void AnalysisDct32Split(const float* in, float* out, int32_t len, const float* factors, float* work) {
+void AnalysisDct32Split(const float* in, float* out, int32_t len, const float* factors,
+                        float* work) {
     (void)len;  // the banks use 32 points only
     LeeDct3<float, 32>(in, work, factors);
     for (int i = 0; i < 32; ++i) out[i] = work[i];

@@ -89,7 +89,8 @@ void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int3
 }
 
 ZelStatus zelsSynthesisFilter_PQMF_MP3_32f(const float* pSrc, float* pDst,
-                                           SynthesisFilterState_PQMF_MP3_32f* pState, int32_t mode) {
+                                           SynthesisFilterState_PQMF_MP3_32f* pState,
+                                           int32_t mode) {
     if (pSrc == nullptr || pDst == nullptr || pState == nullptr) return StatusNullPointer;
     if (mode != 1 && mode != 2) return StatusBadArgument;
     auto* rec = RecordOf(pState);

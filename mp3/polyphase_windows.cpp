@@ -155,7 +155,9 @@ extern const std::array<double, kPolyphaseWindowTyped> SynthesisWindowDecimalMP3
 extern const std::array<double, kPolyphaseWindowTyped> AnalysisWindowDecimalMP3 = kDecimalC;
 extern const std::array<int32_t, kPolyphaseWindowTyped> SynthesisWindowQ30MP3 = BuildQ30(kDecimalD);
 extern const std::array<int32_t, kPolyphaseWindowTyped> AnalysisWindowQ30MP3 = BuildQ30(kDecimalC);
-extern const std::array<float, kPolyphaseWindowLength> SynthesisWindow32fMP3 = BuildMirrored(kFloatD);
-extern const std::array<float, kPolyphaseWindowLength> AnalysisWindow32fMP3 = BuildMirrored(kFloatC);
+extern const std::array<float, kPolyphaseWindowLength> SynthesisWindow32fMP3 =
+    BuildMirrored(kFloatD);
+extern const std::array<float, kPolyphaseWindowLength> AnalysisWindow32fMP3 =
+    BuildMirrored(kFloatC);
 
 }  // namespace zel

@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-inline int32_t RoundQ14(double v) { return static_cast<int32_t>(std::lround(16384 * v)); }
+inline int32_t RoundQ14(double v) {
+    return static_cast<int32_t>(std::lround(16384 * v));
+}
 
 template <int N>
 std::array<int16_t, N> BuildHann() {
@@ -44,7 +46,9 @@ PsyFftTables BuildTables(int n) {
 inline int32_t Q14(int64_t a, int64_t x, int64_t b, int64_t y) {
     return Wrap32(FloorShift64(a * x + b * y + 8192, 14));
 }
-inline int32_t Q14(int64_t a, int64_t x) { return Q14(a, x, 0, 0); }
+inline int32_t Q14(int64_t a, int64_t x) {
+    return Q14(a, x, 0, 0);
+}
 
 // The L-shaped butterfly at offset j of a group: points a, a + q, a + 2q, a + 3q (q = n/4).
 // kind 0: j = 0; kind 1: j = n/8; kind 2: twiddles (cA, sA) of 2 pi j/n, (cB, sB) of 6 pi j/n.
@@ -168,10 +172,18 @@ const PsyFftTables PsyFftTables128 = BuildTables(128);
 const std::array<int16_t, 1024> PsyHannWindow1024 = BuildHann<1024>();
 const std::array<int16_t, 256> PsyHannWindow256 = BuildHann<256>();
 
-void PsyComplexFft512(int32_t* re, int32_t* im) { SplitRadix<512>(re, im, PsyFftTables512); }
-void PsyComplexFft128(int32_t* re, int32_t* im) { SplitRadix<128>(re, im, PsyFftTables128); }
+void PsyComplexFft512(int32_t* re, int32_t* im) {
+    SplitRadix<512>(re, im, PsyFftTables512);
+}
+void PsyComplexFft128(int32_t* re, int32_t* im) {
+    SplitRadix<128>(re, im, PsyFftTables128);
+}
 
-ZelStatus PsyRealFft1024(const int16_t* src, int32_t* dst) { return RealFft<512>(src, dst, 6, PsyFftTables512); }
-ZelStatus PsyRealFft256(const int16_t* src, int32_t* dst) { return RealFft<128>(src, dst, 8, PsyFftTables128); }
+ZelStatus PsyRealFft1024(const int16_t* src, int32_t* dst) {
+    return RealFft<512>(src, dst, 6, PsyFftTables512);
+}
+ZelStatus PsyRealFft256(const int16_t* src, int32_t* dst) {
+    return RealFft<128>(src, dst, 8, PsyFftTables128);
+}
 
 }  // namespace zel

@@ -61,7 +61,9 @@ struct Work {
     int32_t* Words(int32_t offset) const { return reinterpret_cast<int32_t*>(base + offset); }
     U64Array Slots(int32_t offset) const { return U64Array(base + offset); }
     int32_t* LongSpec(int32_t ch) const { return Words(kWorkLongSpec) + kPsyLongSpecWords * ch; }
-    int32_t* ShortSpec(int32_t ch) const { return Words(kWorkShortSpec) + 3 * kPsyShortSpecWords * ch; }
+    int32_t* ShortSpec(int32_t ch) const {
+        return Words(kWorkShortSpec) + 3 * kPsyShortSpecWords * ch;
+    }
     int32_t* Cw(int32_t ch) const { return Words(kWorkCw) + 513 * ch; }
     int32_t* Ratios(int32_t g, int32_t block, int32_t isShort) const {
         return Words(kWorkRatios) + ((g * 4 + block) * 2 + isShort) * kRatioWords;
@@ -126,8 +128,9 @@ void Ratios(const Work& work, const Frame& f, int32_t g) {
     for (int32_t k = 0; k < f.nBlocks; ++k) {
         int32_t* longOut = work.Ratios(g, k, 0);
         std::memset(longOut, 0, kRatioWords * sizeof(int32_t));
-        PsySfbRatioMP3(work.Slots(kWorkE) + kPsyLongBlock * k, work.Slots(kWorkNb) + kPsyLongBlock * k,
-                       longOut, row.longSfbWeight, row.longSfbPart, 21, 1);
+        PsySfbRatioMP3(work.Slots(kWorkE) + kPsyLongBlock * k,
+                       work.Slots(kWorkNb) + kPsyLongBlock * k, longOut, row.longSfbWeight,
+                       row.longSfbPart, 21, 1);
         for (int32_t w = 0; w < 3; ++w) {
             const int32_t slot = kPsyShortBlock * k + kPsyShortSlots * w;
             PsySfbRatioMP3(work.Slots(kWorkES) + slot, work.Slots(kWorkThrS) + slot,
@@ -144,18 +147,18 @@ void AnalyseGranule(const int16_t* pcm, const Frame& f, int32_t g, const Work& w
     for (int32_t ch = 0; ch < f.nch; ++ch) ChannelSpectra(pcm, f, g, ch, work, state);
     const int32_t* spec[2] = {work.LongSpec(0), work.LongSpec(1)};
     const int32_t* cw[2] = {work.Cw(0), work.Cw(1)};
-    PsyLongEnergyMP3(spec, cw, work.Slots(kWorkE), work.Slots(kWorkCb), f.nch, f.joint, row.longBounds,
-                     row.nLong);
+    PsyLongEnergyMP3(spec, cw, work.Slots(kWorkE), work.Slots(kWorkCb), f.nch, f.joint,
+                     row.longBounds, row.nLong);
     PsyLongThresholdMP3(work.Slots(kWorkE), work.Slots(kWorkCb), work.Slots(kWorkEcb),
                         work.Slots(kWorkCt), work.Slots(kWorkNb), row, state, pending, f.nBlocks);
     for (int32_t k = 0; k < f.nBlocks; ++k)
         pe[g + 1][k] = PsyPerceptualEntropyMP3(work.Slots(kWorkE) + kPsyLongBlock * k,
-                                               work.Slots(kWorkNb) + kPsyLongBlock * k, row.longBounds,
-                                               row.nLong);
+                                               work.Slots(kWorkNb) + kPsyLongBlock * k,
+                                               row.longBounds, row.nLong);
     const int32_t* shortSpec[2] = {work.ShortSpec(0), work.ShortSpec(1)};
     PsyShortEnergyMP3(shortSpec, work.Slots(kWorkES), f.nch, f.joint, row.shortBounds, row.nShort);
-    PsyShortThresholdMP3(work.Slots(kWorkES), work.Slots(kWorkEcbS), work.Slots(kWorkThrS), row, state,
-                         f.nBlocks);
+    PsyShortThresholdMP3(work.Slots(kWorkES), work.Slots(kWorkEcbS), work.Slots(kWorkThrS), row,
+                         state, f.nBlocks);
     bool attack = false;
     for (int32_t ch = 0; ch < f.nch; ++ch)
         attack |= Attack(work.Slots(kWorkES) + kPsyShortBlock * ch, row.nShort, pe[g + 1][ch]);
@@ -222,7 +225,8 @@ ZelStatus zelsPsychoacousticModelTwo_MP3_16s(const int16_t* pSrc, PsyGranuleResu
     for (int32_t k = 0; k < 4; ++k) pe[0][k] = pState->block[k].peLast;
     for (int32_t g = 0; g < f.nGr; ++g) {
         AnalyseGranule(pSrc, f, g, work, pState, pending, pe, blockType);
-        for (int32_t ch = 0; ch < f.nch; ++ch) WriteSideInfo(&pSideInfo[g * f.nch + ch], blockType[g][ch]);
+        for (int32_t ch = 0; ch < f.nch; ++ch)
+            WriteSideInfo(&pSideInfo[g * f.nch + ch], blockType[g][ch]);
     }
 
     const bool ms = MidSideChosen(f, pe, blockType);
@@ -230,8 +234,9 @@ ZelStatus zelsPsychoacousticModelTwo_MP3_16s(const int16_t* pSrc, PsyGranuleResu
         for (int32_t ch = 0; ch < f.nch; ++ch) {
             const int32_t k = ch + (ms ? 2 : 0);
             const bool isShort = blockType[g][ch] == 2;
-            const int32_t* ratio = g == 0 ? (isShort ? pState->block[k].ratiosShort : pState->block[k].ratiosLong)
-                                          : work.Ratios(0, k, isShort);
+            const int32_t* ratio =
+                g == 0 ? (isShort ? pState->block[k].ratiosShort : pState->block[k].ratiosLong)
+                       : work.Ratios(0, k, isShort);
             PsyGranuleResult_MP3& out = pPsyInfo[g * f.nch + ch];
             CopyBytes(ratio, out.ratio, sizeof out.ratio);
             out.pe = pe[g][k];

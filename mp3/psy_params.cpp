@@ -219,7 +219,8 @@ double PartitionBark(const int16_t* bounds, int32_t b, double lineHz) {
 bool SpreadingValue(double dz, double* value) {
     const double t = dz * (dz > 0 ? 3.0 : 1.5);
     const double x = (t >= 0.5 && t <= 2.5) ? 8 * ((t - 0.5) * (t - 0.5) - 2 * (t - 0.5)) : 0.0;
-    const double y = 15.811389 + 7.5 * (t + 0.474) - 17.5 * std::sqrt(1 + (t + 0.474) * (t + 0.474));
+    const double u = t + 0.474;
+    const double y = 15.811389 + 7.5 * u - 17.5 * std::sqrt(1 + u * u);
     if (y <= -60) return false;
     *value = std::pow(10.0, (x + y) / 10);
     return true;
@@ -270,7 +271,8 @@ Generated Build(int row) {
     Generated g{};
     const double longHz = kRate[row] / 1024, shortHz = kRate[row] / 256;
     g.longCount = BuildSpreading(kLongBounds[row], kNLong[row], longHz, g.longRange, g.longSpread);
-    g.shortCount = BuildSpreading(kShortBounds[row], kNShort[row], shortHz, g.shortRange, g.shortSpread);
+    g.shortCount =
+        BuildSpreading(kShortBounds[row], kNShort[row], shortHz, g.shortRange, g.shortSpread);
     BuildMld(kLongBounds[row], kNLong[row], longHz, g.longMld);
     BuildMld(kShortBounds[row], kNShort[row], shortHz, g.shortMld);
     return g;
@@ -288,7 +290,9 @@ constexpr PsyParamRow_MP3 MakeRow(const Generated& g, const int16_t* lb, const i
 
 }  // namespace
 
-double PsyBark(double f) { return 13 * std::atan(0.00076 * f) + 3.5 * std::atan((f / 7500) * (f / 7500)); }
+double PsyBark(double f) {
+    return 13 * std::atan(0.00076 * f) + 3.5 * std::atan((f / 7500) * (f / 7500));
+}
 
 const PsyParamRow_MP3 PsyParamRows_MP3[3] = {
     MakeRow(kGenerated[0], kLongBounds0, kShortBounds0, 63, 39, kLongQuiet0, kShortQuiet0,

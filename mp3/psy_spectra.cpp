@@ -17,7 +17,9 @@ inline int32_t Saturate32(__int128 v) {
     return static_cast<int32_t>(v > kQ31Max ? kQ31Max : (v < -kQ31Max - 1 ? -kQ31Max - 1 : v));
 }
 // v 2^-n for n >= 0, v 2^|n| for n < 0, over 128 bits.
-inline __int128 ShiftSigned(__int128 v, int n) { return n >= 0 ? v >> n : v * (__int128{1} << -n); }
+inline __int128 ShiftSigned(__int128 v, int n) {
+    return n >= 0 ? v >> n : v * (__int128{1} << -n);
+}
 
 inline uint64_t Power(int32_t re, int32_t im) {
     return static_cast<uint64_t>(int64_t{re} * re) + static_cast<uint64_t>(int64_t{im} * im);
@@ -134,7 +136,8 @@ void PsyLongEnergyMP3(const int32_t* const* spec, const int32_t* const* cw, U64A
         int64_t cross = 0;
         uint64_t cbM = 0, cbS = 0;
         for (int32_t i = bounds[b]; i < bounds[b + 1]; ++i) {
-            const int64_t x = 2 * (int64_t{l[2 * i]} * r[2 * i] + int64_t{l[2 * i + 1]} * r[2 * i + 1]);
+            const int64_t x =
+                2 * (int64_t{l[2 * i]} * r[2 * i] + int64_t{l[2 * i + 1]} * r[2 * i + 1]);
             const uint64_t pl = Power(l[2 * i], l[2 * i + 1]), pr = Power(r[2 * i], r[2 * i + 1]);
             const int32_t w = std::min(cw[0][i], cw[1][i]);
             cross += x;
@@ -156,7 +159,8 @@ void PsyShortEnergyMP3(const int32_t* const* spec, U64Array out, int32_t nch, bo
             const int32_t* x = spec[ch] + kPsyShortSpecWords * w;
             for (int32_t b = 0; b < n; ++b) {
                 uint64_t en = 0;
-                for (int32_t i = bounds[b]; i < bounds[b + 1]; ++i) en += Power(x[2 * i], x[2 * i + 1]);
+                for (int32_t i = bounds[b]; i < bounds[b + 1]; ++i)
+                    en += Power(x[2 * i], x[2 * i + 1]);
                 out.Set(kPsyShortBlock * ch + kPsyShortSlots * w + b, en);
             }
         }

@@ -10,10 +10,18 @@ namespace {
 
 constexpr int64_t kQ31Max = 2147483647;
 
-inline int64_t S(uint64_t v) { return static_cast<int64_t>(v); }
-inline uint64_t MinS(uint64_t a, uint64_t b) { return S(a) < S(b) ? a : b; }
-inline uint64_t MaxS(uint64_t a, uint64_t b) { return S(a) > S(b) ? a : b; }
-inline uint64_t MulQ31(uint64_t e, int64_t f) { return MulShiftU64(e, static_cast<uint64_t>(f), 31); }
+inline int64_t S(uint64_t v) {
+    return static_cast<int64_t>(v);
+}
+inline uint64_t MinS(uint64_t a, uint64_t b) {
+    return S(a) < S(b) ? a : b;
+}
+inline uint64_t MaxS(uint64_t a, uint64_t b) {
+    return S(a) > S(b) ? a : b;
+}
+inline uint64_t MulQ31(uint64_t e, int64_t f) {
+    return MulShiftU64(e, static_cast<uint64_t>(f), 31);
+}
 
 // floor(num / den) in Q31 through Normalize64 and ReciprocalMantissa: floor(num R / 2^31)
 // shifted right by 31 - sh (left when negative); den must not be 0 (a zero mantissa counts as 1).
@@ -47,7 +55,8 @@ uint64_t EnergyRatioQ11(uint64_t num, uint64_t den) {
 uint64_t Spread(U64Array src, const int16_t (*range)[2], const int32_t* coef, const int32_t* offset,
                 int32_t b) {
     uint64_t acc = 0;
-    for (int32_t j = range[b][0], c = offset[b]; j < range[b][1]; ++j, ++c) acc += MulQ31(src[j], coef[c]);
+    for (int32_t j = range[b][0], c = offset[b]; j < range[b][1]; ++j, ++c)
+        acc += MulQ31(src[j], coef[c]);
     return acc;
 }
 
@@ -72,7 +81,9 @@ int64_t ThresholdFactor(int64_t cbb) {
 }
 
 // Channel of a block for its pending block type: L and M follow channel 0, R and S channel 1.
-inline int32_t ChannelOfBlock(int32_t block) { return block & 1; }
+inline int32_t ChannelOfBlock(int32_t block) {
+    return block & 1;
+}
 
 }  // namespace
 
@@ -99,8 +110,10 @@ void PsyLongThresholdMP3(U64Array e, U64Array cb, U64Array ecb, U64Array ct, U64
     for (int32_t k = 0; k < nBlocks; ++k) {
         const int32_t base = kPsyLongBlock * k;
         for (int32_t b = 0; b < n; ++b) {
-            const uint64_t spread = Spread(e + base, row.longSpreadRange, row.longSpread, offset, b);
-            const uint64_t tonal = Spread(cb + base, row.longSpreadRange, row.longSpread, offset, b);
+            const uint64_t spread =
+                Spread(e + base, row.longSpreadRange, row.longSpread, offset, b);
+            const uint64_t tonal =
+                Spread(cb + base, row.longSpreadRange, row.longSpread, offset, b);
             ecb.Set(base + b, spread);
             ct.Set(base + b, tonal);
             if (spread == 0) {
@@ -112,8 +125,10 @@ void PsyLongThresholdMP3(U64Array e, U64Array cb, U64Array ecb, U64Array ct, U64
         }
     }
     if (nBlocks == 4) {
-        const U64Array ecbs[4] = {ecb, ecb + kPsyLongBlock, ecb + 2 * kPsyLongBlock, ecb + 3 * kPsyLongBlock};
-        const U64Array nbs[4] = {nb, nb + kPsyLongBlock, nb + 2 * kPsyLongBlock, nb + 3 * kPsyLongBlock};
+        const U64Array ecbs[4] = {ecb, ecb + kPsyLongBlock, ecb + 2 * kPsyLongBlock,
+                                  ecb + 3 * kPsyLongBlock};
+        const U64Array nbs[4] = {nb, nb + kPsyLongBlock, nb + 2 * kPsyLongBlock,
+                                 nb + 3 * kPsyLongBlock};
         PsyStereoThresholdMP3(ecbs, nbs, row.longMld, n);
     }
     for (int32_t k = 0; k < nBlocks; ++k) {
@@ -139,7 +154,8 @@ void PsyShortThresholdMP3(U64Array eS, U64Array ecbS, U64Array thrS, const PsyPa
         for (int32_t w = 0; w < 3; ++w) {
             const int32_t base = kPsyShortBlock * k + kPsyShortSlots * w;
             for (int32_t b = 0; b < n; ++b) {
-                const uint64_t spread = Spread(eS + base, row.shortSpreadRange, row.shortSpread, offset, b);
+                const uint64_t spread =
+                    Spread(eS + base, row.shortSpreadRange, row.shortSpread, offset, b);
                 ecbS.Set(base + b, spread);
                 thrS.Set(base + b, MulQ31(spread, row.shortSmr[b]));
             }
@@ -200,10 +216,12 @@ int32_t PsyPerceptualEntropyMP3(U64Array e, U64Array nb, const int16_t* bounds, 
         }
         int32_t exponent = 0, fraction = 0;
         Log2Q14(x, &exponent, &fraction);
-        const int64_t l = int64_t{646456993} * (exponent - 11 - k) + ((int64_t{646456993} * fraction) >> 14);
+        const int64_t l =
+            int64_t{646456993} * (exponent - 11 - k) + ((int64_t{646456993} * fraction) >> 14);
         const int64_t hi = l >> 32;
         const uint64_t lo = static_cast<uint32_t>(l);
-        acc += static_cast<uint64_t>((width * hi) * 64) + ((static_cast<uint64_t>(width) * lo) >> 26);
+        acc +=
+            static_cast<uint64_t>((width * hi) * 64) + ((static_cast<uint64_t>(width) * lo) >> 26);
     }
     return static_cast<int32_t>(static_cast<uint32_t>(acc >> 5));
 }

@@ -16,6 +16,7 @@
 #include "frame/record.h"
 #include "qmf/dts_prototypes.h"
 #include "qmf/dts_record.h"
+#include "qmf/sbr_float_lanes.h"
 #include "vector/memory_ops.h"
 
 namespace zel {
@@ -69,9 +70,7 @@ void BuildRecord(uint8_t* mem, int32_t owned) {
     r->fftOffset = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(fft) - base);
 }
 
-inline __m128 Load(const float* p) {
-    return _mm_loadu_ps(p);
-}
+using namespace qmflanes;
 
 // The windowing of one call over the modulated values in memory (this call's at the front).
 void Window(const float* memory, const float* coef, const float* carry, float* out,
@@ -89,12 +88,12 @@ void Window(const float* memory, const float* coef, const float* carry, float* o
             cLo = _mm_add_ps(cLo, _mm_mul_ps(Load(odd + j), b));
             cHi = _mm_add_ps(cHi, _mm_mul_ps(Load(odd + 16 + j), b));
         }
-        _mm_storeu_ps(out + j, lo);
+        Store(out + j, lo);
         // y(31 - j - 3) .. y(31 - j), in ascending order
         const __m128 mirrored = _mm_sub_ps(Load(carry + 16 + j), hi);
-        _mm_storeu_ps(out + 28 - j, _mm_shuffle_ps(mirrored, mirrored, _MM_SHUFFLE(0, 1, 2, 3)));
-        _mm_storeu_ps(nextCarry + j, cLo);
-        _mm_storeu_ps(nextCarry + 16 + j, cHi);
+        Store(out + 28 - j, Reverse(mirrored));
+        Store(nextCarry + j, cLo);
+        Store(nextCarry + 16 + j, cHi);
     }
 }
 

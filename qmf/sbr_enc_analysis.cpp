@@ -1,11 +1,10 @@
 // The SBR encoder analysis bank's exports: size query, builders, release and the slot call.
 #include "qmf/sbr_enc_analysis.h"
 
-#include <cstring>
-
 #include "frame/alloc.h"
 #include "frame/export_impls.h"
 #include "frame/record.h"
+#include "qmf/record_words.h"
 
 namespace zel {
 namespace {
@@ -21,15 +20,6 @@ FftSizes QueryFft() {
     FftSizes s;
     ComplexFftGetSize(kFftOrder, FftNormNone, kFftHint, &s.spec, &s.init, &s.work);
     return s;
-}
-
-void StoreWord(uint8_t* record, size_t offset, int32_t value) {
-    std::memcpy(record + offset, &value, sizeof value);
-}
-int32_t LoadWord(const uint8_t* record, size_t offset) {
-    int32_t v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
 }
 
 uint8_t* RecordOf(void* handle) {

@@ -10,19 +10,13 @@
 #include <cmath>
 
 #include "qmf/sbr_enc_analysis.h"
+#include "qmf/sbr_float_lanes.h"
 #include "qmf/sbr_prototype.h"
 
 namespace zel {
 namespace {
 
-using V = __m128;
-
-inline V Load(const float* p) {
-    return _mm_loadu_ps(p);
-}
-inline V Reverse(V v) {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-}
+using namespace qmflanes;
 
 struct EncTwiddles {
     alignas(16) float preC[128];  // cos(pi (2n + 1)/256)

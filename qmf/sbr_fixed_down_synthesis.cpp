@@ -8,7 +8,9 @@
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "qmf/sbr_fixed_arith.h"
+#include "qmf/sbr_fixed_modulation.h"
 #include "qmf/sbr_fixed_record.h"
+#include "qmf/sbr_fixed_synthesis_slot.h"
 #include "qmf/sbr_fixed_tables.h"
 #include "qmf/sbr_fixed_windows.h"
 #include "transform/fixed_fft.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int32_t kDownWords = 640;
 
+// The complex bank's modulation: conj(X[k] e^(ik pi/128))/4 into the lower half of the FFT.
 void ModulateHq(const int32_t* src, int32_t* v) {
     int32_t z[128];
     for (int k = 0; k < 32; ++k) {
@@ -27,44 +30,21 @@ void ModulateHq(const int32_t* src, int32_t* v) {
         z[2 * k + 1] = WrapAdd32(HighWord(WrapNeg32(xi), c), HighWord(xr, s));
     }
     for (int k = 64; k < 128; ++k) z[k] = 0;
-    FixedComplexFft(z, 6, kSbrFixed.fft64.twiddles, kSbrFixed.fft64.bitReversal);
-    for (int n = 0; n < 64; ++n) {
-        const int32_t* o = kSbrFixed.downPost[n];
-        v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(o[1], z[2 * n + 1]));
-    }
+    FftToRotatedReal(z, kSbrFixed.fft64, kSbrFixed.downPost, v);
 }
 
 // The real bank's modulation: V from the 32 real bands.
-void SbrDownSynthesisModulateLpFixed(const int32_t* src, int32_t* v) {
-    constexpr int32_t kOne = 1 << 30;
-    static constexpr int32_t kTurn[4][2] = {{kOne, 0}, {0, kOne}, {-kOne, 0}, {0, -kOne}};
+void ModulateLp(const int32_t* src, int32_t* v) {
     int32_t z[128];
-    for (int k = 0; k < 32; ++k) {
-        z[2 * k] = HighWord(kTurn[k % 4][0], src[k]);
-        z[2 * k + 1] = HighWord(kTurn[k % 4][1], src[k]);
-    }
-    for (int k = 64; k < 128; ++k) z[k] = 0;
-    FixedComplexFft(z, 6, kSbrFixed.fft64.twiddles, kSbrFixed.fft64.bitReversal);
-    for (int n = 0; n < 64; ++n) {
-        const int32_t* o = kSbrFixed.downRealPost[n];
-        v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(o[1], z[2 * n + 1]));
-    }
+    TurnRealBands(src, 32, 64, z);
+    FftToRotatedReal(z, kSbrFixed.fft64, kSbrFixed.downRealPost, v);
 }
 
-// Checks (own tag or the 64-band bank's), then the slot.
-ZelStatus DownSlot(const int32_t* src, int32_t* dst, void* state, uint32_t tag, uint32_t fullTag,
-                   void (*modulate)(const int32_t*, int32_t*)) {
-    if (!src || !dst || !state) return StatusNullPointer;
-    SbrFixedHeader* r = SbrFixedRecord(state);
-    if (r->tag != tag && r->tag != fullTag) return StatusTagMismatch;
-    int32_t v[64];
-    modulate(src, v);
-    const int32_t p = SbrFixedAdvance(r);
-    int32_t* delay = SbrFixedDelay(r);
-    for (int n = 0; n < 64; ++n) delay[64 * p + n] = v[n];
-    SbrDownSynthesisWindowFixed(delay, p, dst);
-    return StatusOk;
-}
+// Each bank also runs on a 64-band record of its kind.
+constexpr SbrFixedSynthesisBank kHq = {kTagSbrDownSynthesisStateHq32s, kTagSbrSynthesisStateHq32s,
+                                       64, ModulateHq, SbrDownSynthesisWindowFixed};
+constexpr SbrFixedSynthesisBank kLp = {kTagSbrDownSynthesisStateLp32s, kTagSbrSynthesisStateLp32s,
+                                       64, ModulateLp, SbrDownSynthesisWindowFixed};
 
 }  // namespace
 
@@ -97,14 +77,12 @@ ZelStatus zelsSynthesisDownFilterFree_SBRLP_32s(SbrDownSynthesisStateLp32s* pSta
 
 ZelStatus zelsSynthesisDownFilter_SBRHQ_32sc32s(const zelComplex32s* pSrc, int32_t* pDst,
                                                 SbrDownSynthesisStateHq32s* pState) {
-    return DownSlot(pSrc ? &pSrc->re : nullptr, pDst, pState, kTagSbrDownSynthesisStateHq32s,
-                    kTagSbrSynthesisStateHq32s, ModulateHq);
+    return SbrFixedSynthesisSlot(kHq, pSrc ? &pSrc->re : nullptr, pDst, pState);
 }
 
 ZelStatus zelsSynthesisDownFilter_SBRLP_32s(const int32_t* pSrc, int32_t* pDst,
                                             SbrDownSynthesisStateLp32s* pState) {
-    return DownSlot(pSrc, pDst, pState, kTagSbrDownSynthesisStateLp32s, kTagSbrSynthesisStateLp32s,
-                    SbrDownSynthesisModulateLpFixed);
+    return SbrFixedSynthesisSlot(kLp, pSrc, pDst, pState);
 }
 
 }  // namespace zel

@@ -10,7 +10,9 @@
 #include "frame/export_impls.h"
 #include "frame/record.h"
 #include "qmf/sbr_fixed_arith.h"
+#include "qmf/sbr_fixed_modulation.h"
 #include "qmf/sbr_fixed_record.h"
+#include "qmf/sbr_fixed_synthesis_slot.h"
 #include "qmf/sbr_fixed_tables.h"
 #include "qmf/sbr_fixed_windows.h"
 #include "transform/fixed_fft.h"
@@ -66,36 +68,15 @@ void ModulateHq(const int32_t* src, int32_t* v) {
 }
 
 void ModulateLp(const int32_t* src, int32_t* v) {
-    constexpr int32_t kOne = 1 << 30;
-    // i^k 2^30 as (re, im)
-    static constexpr int32_t kTurn[4][2] = {{kOne, 0}, {0, kOne}, {-kOne, 0}, {0, -kOne}};
     int32_t z[256];
-    for (int k = 0; k < 64; ++k) {
-        z[2 * k] = HighWord(src[k], kTurn[k % 4][0]);
-        z[2 * k + 1] = HighWord(src[k], kTurn[k % 4][1]);
-    }
-    for (int k = 128; k < 256; ++k) z[k] = 0;
-    FixedComplexFft(z, 7, kSbrFixed.fft128.twiddles, kSbrFixed.fft128.bitReversal);
-    for (int n = 0; n < 128; ++n) {
-        const int32_t* o = kSbrFixed.synthesisRealPost[n];
-        v[n] = WrapSub32(HighWord(o[0], z[2 * n]), HighWord(z[2 * n + 1], o[1]));
-    }
+    TurnRealBands(src, 64, 128, z);
+    FftToRotatedReal(z, kSbrFixed.fft128, kSbrFixed.synthesisRealPost, v);
 }
 
-// Checks, then the slot: modulation, block position, store, window.
-ZelStatus SynthesisSlot(const int32_t* src, int32_t* dst, void* state, uint32_t tag,
-                        void (*modulate)(const int32_t*, int32_t*)) {
-    if (!src || !dst || !state) return StatusNullPointer;
-    SbrFixedHeader* r = SbrFixedRecord(state);
-    if (r->tag != tag) return StatusTagMismatch;
-    int32_t v[128];
-    modulate(src, v);
-    const int32_t p = SbrFixedAdvance(r);
-    int32_t* delay = SbrFixedDelay(r);
-    for (int n = 0; n < 128; ++n) delay[128 * p + n] = v[n];
-    SbrSynthesisWindowFixed(delay, p, dst);
-    return StatusOk;
-}
+constexpr SbrFixedSynthesisBank kHq = {kTagSbrSynthesisStateHq32s, kTagSbrSynthesisStateHq32s, 128,
+                                       ModulateHq, SbrSynthesisWindowFixed};
+constexpr SbrFixedSynthesisBank kLp = {kTagSbrSynthesisStateLp32s, kTagSbrSynthesisStateLp32s, 128,
+                                       ModulateLp, SbrSynthesisWindowFixed};
 
 }  // namespace
 
@@ -128,13 +109,12 @@ ZelStatus zelsSynthesisFilterFree_SBRLP_32s(SbrSynthesisStateLp32s* pState) {
 
 ZelStatus zelsSynthesisFilter_SBRHQ_32sc32s(const zelComplex32s* pSrc, int32_t* pDst,
                                             SbrSynthesisStateHq32s* pState) {
-    return SynthesisSlot(pSrc ? &pSrc->re : nullptr, pDst, pState, kTagSbrSynthesisStateHq32s,
-                         ModulateHq);
+    return SbrFixedSynthesisSlot(kHq, pSrc ? &pSrc->re : nullptr, pDst, pState);
 }
 
 ZelStatus zelsSynthesisFilter_SBRLP_32s(const int32_t* pSrc, int32_t* pDst,
                                         SbrSynthesisStateLp32s* pState) {
-    return SynthesisSlot(pSrc, pDst, pState, kTagSbrSynthesisStateLp32s, ModulateLp);
+    return SbrFixedSynthesisSlot(kLp, pSrc, pDst, pState);
 }
 
 }  // namespace zel

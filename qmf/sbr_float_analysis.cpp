@@ -27,6 +27,14 @@ void ClearBands(float* x, int32_t kx) {
     for (int32_t k = kx; k < kBands; ++k) x[k] = 0.0f;
 }
 
+// One slot's complex bands, kx and above zeroed.
+void ComplexBands(float* u, const SplitComplexFftSpec* fft, uint8_t* work, int32_t kx, float* re,
+                  float* im) {
+    SbrAnalysisModulateComplex(u, fft, work, re, im);
+    ClearBands(re, kx);
+    ClearBands(im, kx);
+}
+
 void CopyRow(const float* x, float* row) {
     for (int q = 0; q < 8; ++q) _mm_storeu_ps(row + 4 * q, _mm_load_ps(x + 4 * q));
 }
@@ -56,11 +64,6 @@ void RunSlots(void* record, const float* src, const float* window, int32_t numLo
         if (p < 0) p += kSbrAnalysisDelay;
     }
     StoreSbrFloatPosition(record, p);
-}
-
-const SplitComplexFftSpec* SplitFftOf(const void* record) {
-    return SbrFloatTransformAt<SplitComplexFftSpec>(record,
-                                                    ReadSbrFloatHeader(record).splitFftOffset);
 }
 
 }  // namespace
@@ -104,12 +107,10 @@ ZelStatus zelsAnalysisFilter_SBR_RToC_32f32fc_D2L(const float* pSrc, zelComplex3
     if (pSrc == nullptr || ppDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (BadBandCount(kx)) return StatusBadSize;
     if (numLoop < 1) return StatusOk;
-    const SplitComplexFftSpec* fft = SplitFftOf(pSpec);
+    const SplitComplexFftSpec* fft = SbrFloatSplitFft(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float re[kBands], im[kBands];
-        SbrAnalysisModulateComplex(u, fft, pWork, re, im);
-        ClearBands(re, kx);
-        ClearBands(im, kx);
+        ComplexBands(u, fft, pWork, kx, re, im);
         InterleaveRow(re, im, reinterpret_cast<float*>(ppDst[int64_t(offset) + l]));
     });
     return StatusOk;
@@ -124,12 +125,10 @@ ZelStatus zelsAnalysisFilter_SBR_RToC_32f_D2L(const float* pSrc, float** ppDstRe
     if (BadBandCount(kx)) return StatusBadSize;
     if (pSrc == nullptr || ppDstRe == nullptr || ppDstIm == nullptr) return StatusNullPointer;
     if (numLoop < 1) return StatusOk;
-    const SplitComplexFftSpec* fft = SplitFftOf(pSpec);
+    const SplitComplexFftSpec* fft = SbrFloatSplitFft(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float re[kBands], im[kBands];
-        SbrAnalysisModulateComplex(u, fft, pWork, re, im);
-        ClearBands(re, kx);
-        ClearBands(im, kx);
+        ComplexBands(u, fft, pWork, kx, re, im);
         CopyRow(re, ppDstRe[int64_t(offset) + l]);
         CopyRow(im, ppDstIm[int64_t(offset) + l]);
     });
@@ -145,8 +144,7 @@ ZelStatus zelsAnalysisFilter_SBR_RToR_32f_D2L(const float* pSrc, float** ppDst,
     if (pSrc == nullptr || ppDst == nullptr || pWork == nullptr) return StatusNullPointer;
     if (BadBandCount(kx)) return StatusBadSize;
     if (numLoop < 1) return StatusOk;
-    const DctInverseSpec* dct =
-        SbrFloatTransformAt<DctInverseSpec>(pSpec, ReadSbrFloatHeader(pSpec).dctInverseOffset);
+    const DctInverseSpec* dct = SbrFloatDctInverse(pSpec);
     RunSlots(pSpec, pSrc, pWindow, numLoop, [&](int32_t l, float* u) {
         alignas(16) float x[kBands];
         SbrAnalysisModulateReal(u, dct, pWork, x);

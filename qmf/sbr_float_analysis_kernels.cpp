@@ -11,21 +11,12 @@
 #include <cmath>
 
 #include "qmf/sbr_float_analysis.h"
+#include "qmf/sbr_float_lanes.h"
 
 namespace zel {
 namespace {
 
-using V = __m128;
-
-inline V Load(const float* p) {
-    return _mm_loadu_ps(p);
-}
-inline void Store(float* p, V v) {
-    _mm_storeu_ps(p, v);
-}
-inline V Reverse(V v) {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-}
+using namespace qmflanes;
 
 struct AnalysisTwiddles {
     alignas(16) float preA[32];

@@ -2,8 +2,6 @@
 // B(n) = e^(i pi (2n - 127.5)/128)/64, v(n) = Re(B(n) IFFT64(X A)(n)), the upper 32 inputs of
 // the 64-point inverse transform being zero. Real: one orthonormal DCT-II of 32 and the
 // cosine's symmetries.
-#include <xmmintrin.h>
-
 #include <cmath>
 
 #include "qmf/sbr_float_synthesis.h"
@@ -70,21 +68,6 @@ void SbrDownModulateReal(const float* x, const DctForwardSpec* dct, uint8_t* wor
     for (int m = 1; m < 32; ++m) v[16 + m] = y[m] * 0.125f;
     for (int m = 1; m <= 16; ++m) v[16 - m] = v[16 + m];
     for (int m = 1; m < 16; ++m) v[48 + m] = -v[48 - m];
-}
-
-void SbrDownWindow(const float* delay, int32_t p, const float* window, float* out) {
-    for (int q = 0; q < 8; ++q) {
-        __m128 acc = _mm_setzero_ps();
-        for (int j = 0; j < 5; ++j) {
-            const float* v0 = delay + (p + 128 * j) % kSbrDownSynthesisDelay;
-            const float* v1 = delay + (p + 128 * j + 96) % kSbrDownSynthesisDelay;
-            const float* c = window + 64 * j;
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(c + 4 * q), _mm_loadu_ps(v0 + 4 * q)));
-            acc =
-                _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(c + 32 + 4 * q), _mm_loadu_ps(v1 + 4 * q)));
-        }
-        _mm_storeu_ps(out + 4 * q, acc);
-    }
 }
 
 }  // namespace zel

@@ -13,14 +13,6 @@ namespace {
 constexpr int32_t kRecordBytes = 15 + 32 + 4 * kSbrDownSynthesisDelay;
 constexpr SbrSynthesisShape kShape = {kSbrDownSynthesisDelay, 64, 32, SbrDownWindow};
 
-const ComplexFftSpec* FftOf(const void* record) {
-    return SbrFloatTransformAt<ComplexFftSpec>(record, ReadSbrFloatHeader(record).complexFftOffset);
-}
-
-const DctForwardSpec* DctOf(const void* record) {
-    return SbrFloatTransformAt<DctForwardSpec>(record, ReadSbrFloatHeader(record).dctForwardOffset);
-}
-
 }  // namespace
 
 ZelStatus zelsSynthesisDownFilterGetSize_SBR_CToR_32f(int32_t* pSpecSize, int32_t* pInitBufSize,
@@ -57,15 +49,9 @@ ZelStatus zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L(const zelComplex32f** ppS
                                                        const float* pWindow, int32_t numLoop,
                                                        SbrDownSynthesisSpecCToR32fc* pSpec,
                                                        uint8_t* pWork) {
-    if (pSpec == nullptr || pWindow == nullptr) return StatusNullPointer;
-    if (!TagIs(pSpec, kTagSbrDownSynthesisSpecCToR32fc)) return StatusTagMismatch;
-    if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
-    if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
-    RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
-        SbrDownModulateInterleaved(reinterpret_cast<const float*>(ppSrc[l]), fft, pWork, v);
-    });
-    return StatusOk;
+    return RunSbrSynthesisInterleaved(kShape, kTagSbrDownSynthesisSpecCToR32fc,
+                                      SbrDownModulateInterleaved, ppSrc, pDst, pWindow, numLoop,
+                                      pSpec, pWork);
 }
 
 ZelStatus zelsSynthesisDownFilter_SBR_CToR_32f_D2L(const float** ppSrcRe, const float** ppSrcIm,
@@ -73,29 +59,16 @@ ZelStatus zelsSynthesisDownFilter_SBR_CToR_32f_D2L(const float** ppSrcRe, const 
                                                    int32_t numLoop,
                                                    SbrDownSynthesisSpecCToR32f* pSpec,
                                                    uint8_t* pWork) {
-    if (pSpec == nullptr || pWindow == nullptr || pWork == nullptr) return StatusNullPointer;
-    if (!TagIs(pSpec, kTagSbrDownSynthesisSpecCToR32f)) return StatusTagMismatch;
-    if (ppSrcRe == nullptr || ppSrcIm == nullptr || pDst == nullptr) return StatusNullPointer;
-    if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
-    RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
-        SbrDownModulateComplex(ppSrcRe[l], ppSrcIm[l], fft, pWork, v);
-    });
-    return StatusOk;
+    return RunSbrSynthesisSplit(kShape, kTagSbrDownSynthesisSpecCToR32f, SbrDownModulateComplex,
+                                ppSrcRe, ppSrcIm, pDst, pWindow, numLoop, pSpec, pWork);
 }
 
 ZelStatus zelsSynthesisDownFilter_SBR_RToR_32f_D2L(const float** ppSrc, float* pDst,
                                                    const float* pWindow, int32_t numLoop,
                                                    SbrDownSynthesisSpecRToR32f* pSpec,
                                                    uint8_t* pWork) {
-    if (pSpec == nullptr || pWindow == nullptr) return StatusNullPointer;
-    if (!TagIs(pSpec, kTagSbrDownSynthesisSpecRToR32f)) return StatusTagMismatch;
-    if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
-    if (numLoop < 1) return StatusOk;
-    const DctForwardSpec* dct = DctOf(pSpec);
-    RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop,
-                    [&](int32_t l, float* v) { SbrDownModulateReal(ppSrc[l], dct, pWork, v); });
-    return StatusOk;
+    return RunSbrSynthesisReal(kShape, kTagSbrDownSynthesisSpecRToR32f, SbrDownModulateReal, ppSrc,
+                               pDst, pWindow, numLoop, pSpec, pWork);
 }
 
 }  // namespace zel

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/record.h"
+#include "qmf/record_words.h"
 #include "transform/complex_fft.h"
 #include "transform/dct.h"
 #include "vector/memory_ops.h"
@@ -67,10 +68,6 @@ const void* BuildTransform(SbrTransform t, uint8_t* base, uint8_t* init, size_t*
         }
     }
     return nullptr;
-}
-
-void StoreWord(uint8_t* record, size_t offset, int32_t value) {
-    std::memcpy(record + offset, &value, sizeof value);
 }
 
 }  // namespace

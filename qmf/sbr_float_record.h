@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "transform/complex_fft.h"
+#include "transform/dct.h"
 #include "zelac.h"
 
 namespace zel {
@@ -74,6 +76,20 @@ inline float* SbrFloatDelay(void* record, const SbrFloatHeader& h) {
 template <typename Spec>
 inline const Spec* SbrFloatTransformAt(const void* record, int32_t offset) {
     return reinterpret_cast<const Spec*>(static_cast<const uint8_t*>(record) + offset);
+}
+// The bank's transform, by the word of its kind.
+inline const SplitComplexFftSpec* SbrFloatSplitFft(const void* record) {
+    return SbrFloatTransformAt<SplitComplexFftSpec>(record,
+                                                    ReadSbrFloatHeader(record).splitFftOffset);
+}
+inline const ComplexFftSpec* SbrFloatComplexFft(const void* record) {
+    return SbrFloatTransformAt<ComplexFftSpec>(record, ReadSbrFloatHeader(record).complexFftOffset);
+}
+inline const DctInverseSpec* SbrFloatDctInverse(const void* record) {
+    return SbrFloatTransformAt<DctInverseSpec>(record, ReadSbrFloatHeader(record).dctInverseOffset);
+}
+inline const DctForwardSpec* SbrFloatDctForward(const void* record) {
+    return SbrFloatTransformAt<DctForwardSpec>(record, ReadSbrFloatHeader(record).dctForwardOffset);
 }
 
 }  // namespace zel

@@ -16,14 +16,6 @@ constexpr int32_t kComplexRecordBytes = 15 + 32 + 4 * kSbrSynthesisDelay;
 constexpr int32_t kRealRecordBytes = 15 + 32 + 4 * 1284;
 constexpr SbrSynthesisShape kShape = {kSbrSynthesisDelay, 128, 64, SbrSynthesisWindow};
 
-const ComplexFftSpec* FftOf(const void* record) {
-    return SbrFloatTransformAt<ComplexFftSpec>(record, ReadSbrFloatHeader(record).complexFftOffset);
-}
-
-const DctForwardSpec* DctOf(const void* record) {
-    return SbrFloatTransformAt<DctForwardSpec>(record, ReadSbrFloatHeader(record).dctForwardOffset);
-}
-
 }  // namespace
 
 ZelStatus zelsSynthesisFilterGetSize_SBR_CToR_32f(int32_t* pSpecSize, int32_t* pInitBufSize,
@@ -60,43 +52,23 @@ ZelStatus zelsSynthesisFilter_SBR_CToR_32fc32f_D2L(const zelComplex32f** ppSrc, 
                                                    const float* pWindow, int32_t numLoop,
                                                    SbrSynthesisSpecCToR32fc* pSpec,
                                                    uint8_t* pWork) {
-    if (pSpec == nullptr || pWindow == nullptr) return StatusNullPointer;
-    if (!TagIs(pSpec, kTagSbrSynthesisSpecCToR32fc)) return StatusTagMismatch;
-    if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
-    if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
-    RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
-        SbrSynthesisModulateInterleaved(reinterpret_cast<const float*>(ppSrc[l]), fft, pWork, v);
-    });
-    return StatusOk;
+    return RunSbrSynthesisInterleaved(kShape, kTagSbrSynthesisSpecCToR32fc,
+                                      SbrSynthesisModulateInterleaved, ppSrc, pDst, pWindow,
+                                      numLoop, pSpec, pWork);
 }
 
 ZelStatus zelsSynthesisFilter_SBR_CToR_32f_D2L(const float** ppSrcRe, const float** ppSrcIm,
                                                float* pDst, const float* pWindow, int32_t numLoop,
                                                SbrSynthesisSpecCToR32f* pSpec, uint8_t* pWork) {
-    if (pSpec == nullptr || pWindow == nullptr || pWork == nullptr) return StatusNullPointer;
-    if (!TagIs(pSpec, kTagSbrSynthesisSpecCToR32f)) return StatusTagMismatch;
-    if (ppSrcRe == nullptr || ppSrcIm == nullptr || pDst == nullptr) return StatusNullPointer;
-    if (numLoop < 1) return StatusOk;
-    const ComplexFftSpec* fft = FftOf(pSpec);
-    RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
-        SbrSynthesisModulateComplex(ppSrcRe[l], ppSrcIm[l], fft, pWork, v);
-    });
-    return StatusOk;
+    return RunSbrSynthesisSplit(kShape, kTagSbrSynthesisSpecCToR32f, SbrSynthesisModulateComplex,
+                                ppSrcRe, ppSrcIm, pDst, pWindow, numLoop, pSpec, pWork);
 }
 
 ZelStatus zelsSynthesisFilter_SBR_RToR_32f_D2L(const float** ppSrc, float* pDst,
                                                const float* pWindow, int32_t numLoop,
                                                SbrSynthesisSpecRToR32f* pSpec, uint8_t* pWork) {
-    if (pSpec == nullptr || pWindow == nullptr) return StatusNullPointer;
-    if (!TagIs(pSpec, kTagSbrSynthesisSpecRToR32f)) return StatusTagMismatch;
-    if (ppSrc == nullptr || pDst == nullptr || pWork == nullptr) return StatusNullPointer;
-    if (numLoop < 1) return StatusOk;
-    const DctForwardSpec* dct = DctOf(pSpec);
-    RunSbrSynthesis(pSpec, kShape, pWindow, pDst, numLoop, [&](int32_t l, float* v) {
-        SbrSynthesisModulateReal(ppSrc[l], dct, pWork, v);
-    });
-    return StatusOk;
+    return RunSbrSynthesisReal(kShape, kTagSbrSynthesisSpecRToR32f, SbrSynthesisModulateReal, ppSrc,
+                               pDst, pWindow, numLoop, pSpec, pWork);
 }
 
 }  // namespace zel

@@ -10,28 +10,13 @@
 
 #include <cmath>
 
+#include "qmf/sbr_float_lanes.h"
 #include "qmf/sbr_float_synthesis.h"
 
 namespace zel {
 namespace {
 
-using V = __m128;
-
-inline V Load(const float* p) {
-    return _mm_loadu_ps(p);
-}
-inline void Store(float* p, V v) {
-    _mm_storeu_ps(p, v);
-}
-inline V Reverse(V v) {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-}
-inline V Evens(V a, V b) {
-    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-}
-inline V Odds(V a, V b) {
-    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
+using namespace qmflanes;
 
 struct SynthesisTwiddles {
     alignas(16) float preC[32];   // cos phi_n
@@ -137,20 +122,6 @@ void SbrSynthesisModulateReal(const float* x, const DctForwardSpec* dct, uint8_t
     for (int m = 1; m < 64; ++m) v[32 + m] = kRoot2By8 * y[m];
     for (int m = 1; m <= 32; ++m) v[32 - m] = v[32 + m];
     for (int m = 1; m < 32; ++m) v[96 + m] = -v[96 - m];
-}
-
-void SbrSynthesisWindow(const float* delay, int32_t p, const float* window, float* out) {
-    for (int q = 0; q < 16; ++q) {
-        V acc = _mm_setzero_ps();
-        for (int j = 0; j < 5; ++j) {
-            const float* v0 = delay + (p + 256 * j) % kSbrSynthesisDelay;
-            const float* v1 = delay + (p + 256 * j + 192) % kSbrSynthesisDelay;
-            const float* c = window + 128 * j;
-            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 4 * q), Load(v0 + 4 * q)));
-            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 64 + 4 * q), Load(v1 + 4 * q)));
-        }
-        Store(out + 4 * q, acc);
-    }
 }
 
 }  // namespace zel

@@ -1,12 +1,15 @@
 // The slot loop of the float SBR synthesis banks: modulate the slot's bands into the delay line
 // at the position, window the line into the slot's output samples, move the position back by
-// one block. Both banks, all forms.
+// one block. Both banks, all forms, and the checked run forms built on it.
 #ifndef ZELAC_QMF_SBR_FLOAT_SYNTHESIS_RUN_H
 #define ZELAC_QMF_SBR_FLOAT_SYNTHESIS_RUN_H
 
 #include <cstdint>
 
 #include "qmf/sbr_float_record.h"
+#include "transform/complex_fft.h"
+#include "transform/dct.h"
+#include "zelac.h"
 
 namespace zel {
 
@@ -32,6 +35,26 @@ void RunSbrSynthesis(void* record, const SbrSynthesisShape& shape, const float* 
     }
     StoreSbrFloatPosition(record, p);
 }
+
+// The three run forms of a bank, each checking its arguments in its own order (the same in both
+// banks): interleaved and real rows check the spec and window, the tag, then source, output and
+// work; split rows check spec, window and work, the tag, then both row tables and the output. No
+// slot (numLoop < 1) is success with nothing written.
+ZelStatus RunSbrSynthesisInterleaved(const SbrSynthesisShape& shape, uint32_t tag,
+                                     void (*modulate)(const float* x, const ComplexFftSpec* fft,
+                                                      uint8_t* work, float* v),
+                                     const zelComplex32f** ppSrc, float* pDst, const float* pWindow,
+                                     int32_t numLoop, void* pSpec, uint8_t* pWork);
+ZelStatus RunSbrSynthesisSplit(const SbrSynthesisShape& shape, uint32_t tag,
+                               void (*modulate)(const float* xr, const float* xi,
+                                                const ComplexFftSpec* fft, uint8_t* work, float* v),
+                               const float** ppSrcRe, const float** ppSrcIm, float* pDst,
+                               const float* pWindow, int32_t numLoop, void* pSpec, uint8_t* pWork);
+ZelStatus RunSbrSynthesisReal(const SbrSynthesisShape& shape, uint32_t tag,
+                              void (*modulate)(const float* x, const DctForwardSpec* dct,
+                                               uint8_t* work, float* v),
+                              const float** ppSrc, float* pDst, const float* pWindow,
+                              int32_t numLoop, void* pSpec, uint8_t* pWork);
 
 }  // namespace zel
 

@@ -88,7 +88,9 @@ TEST(AacInvQuant, EveryMagnitudeAtEveryScaleFactor) {
         const int e = sf - 100;
         const int q = (e + 3) >> 2;
         for (int a = 1; a < 8192; ++a) {
-            const int32_t got = (a & 1) ? -v[a] : v[a];
+            // Negated in uint32: a saturated or wrapped result may be INT32_MIN.
+            const int32_t got = (a & 1) ? static_cast<int32_t>(0u - static_cast<uint32_t>(v[a]))
+                                        : v[a];
             const long double exact = std::pow((long double)a, 4.0L / 3.0L) * std::exp2(e / 4.0L) * 8;
             if (a < 16) {
                 const int shift = (a < 4 ? 25 : 22) - q;

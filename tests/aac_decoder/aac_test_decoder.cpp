@@ -252,73 +252,76 @@ struct AacTestDecoder::Impl {
         return StatusOk;
     }
 
-    ZelStatus Frame(const uint8_t* frame, size_t size, std::vector<std::vector<int16_t>>* pcm) {
-        if (SplitAdtsStream(frame, size).size() != 1 || SplitAdtsStream(frame, size)[0].size != size) {
-            return StatusBadData;
+    // The header of the padded copy: one raw data block of the LC or Main profile, and the same
+    // profile and sampling rate as the stream's first frame.
+    ZelStatus Header(uint8_t** p) {
+        ADTSFrameHeader h{};
+        const ZelStatus s = zelsUnpackADTSFrameHeader_AAC(p, &h);
+        if (s != StatusOk) return s;
+        if (h.num_raw_data_blocks != 1 || h.sampling_frequency_index > 11 || h.profile > 1) return StatusBadData;
+        if (profile >= 0 && (h.profile != profile || h.sampling_frequency_index != sri)) return StatusBadData;
+        static const int kRates[12] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
+        profile = h.profile;
+        sri = h.sampling_frequency_index;
+        sampleRate = kRates[sri];
+        return StatusOk;
+    }
+
+    // One element after its identifier; audio elements add their channels to out.
+    ZelStatus Element(uint32_t id, Cursor& c, std::vector<std::vector<int16_t>>& out) {
+        const size_t n = out.size();
+        switch (id) {
+            case kSce:
+            case kLfe:
+                c.Bits(4);
+                if (n + 1 > kMaxChannels) return StatusBadData;
+                out.resize(n + 1);
+                return Single(c, channel[n], out[n]);
+            case kCpe:
+                c.Bits(4);
+                if (n + 2 > kMaxChannels) return StatusBadData;
+                out.resize(n + 2);
+                return Pair(c, channel[n], channel[n + 1], out[n], out[n + 1]);
+            case kDse: {
+                int32_t tag = 0, count = 0;
+                uint8_t data[512];
+                return zelsDecodeDatStrElt_AAC(&c.ptr, &c.offset, &tag, &count, data);
+            }
+            case kPce: {
+                PrgCfgElt pce{};
+                return zelsDecodePrgCfgElt_AAC(&c.ptr, &c.offset, &pce);
+            }
+            case kFil: {
+                int32_t count = 0;
+                uint8_t data[272];
+                return zelsDecodeFillElt_AAC(&c.ptr, &c.offset, &count, data);
+            }
+            default:  // coupling channel elements are not supported
+                return StatusBadData;
         }
+    }
+
+    ZelStatus Frame(const uint8_t* frame, size_t size, std::vector<std::vector<int16_t>>* pcm) {
+        const std::vector<AdtsFrameSpan> spans = SplitAdtsStream(frame, size);
+        if (spans.size() != 1 || spans[0].size != size) return StatusBadData;
         // A zero-padded copy: the exports may read ahead of the last stream bit.
         buffer.assign(size + kFramePadding, 0);
         std::memcpy(buffer.data(), frame, size);
         uint8_t* p = buffer.data();
-        ADTSFrameHeader h{};
-        ZelStatus s = zelsUnpackADTSFrameHeader_AAC(&p, &h);
+        ZelStatus s = Header(&p);
         if (s != StatusOk) return s;
-        if (h.num_raw_data_blocks != 1 || h.sampling_frequency_index > 11 || h.profile > 1) return StatusBadData;
-        if (profile >= 0 && (h.profile != profile || h.sampling_frequency_index != sri)) return StatusBadData;
-        profile = h.profile;
-        sri = h.sampling_frequency_index;
-        static const int kRates[12] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
-        sampleRate = kRates[sri];
-
         const uint8_t* end = buffer.data() + size;
         Cursor c{p, 0};
         std::vector<std::vector<int16_t>> out;
-        int n = 0;
         for (;;) {
-            if (c.ptr >= end) return StatusBadData;
+            if (c.ptr >= end) return StatusBadData;  // no END element inside the frame
             const uint32_t id = c.Bits(3);
             if (id == kEnd) break;
-            switch (id) {
-                case kSce:
-                case kLfe:
-                    c.Bits(4);
-                    if (n + 1 > kMaxChannels) return StatusBadData;
-                    out.emplace_back();
-                    s = Single(c, channel[n], out.back());
-                    n += 1;
-                    break;
-                case kCpe:
-                    c.Bits(4);
-                    if (n + 2 > kMaxChannels) return StatusBadData;
-                    out.emplace_back();
-                    out.emplace_back();
-                    s = Pair(c, channel[n], channel[n + 1], out[n], out[n + 1]);
-                    n += 2;
-                    break;
-                case kDse: {
-                    int32_t tag = 0, count = 0;
-                    uint8_t data[512];
-                    s = zelsDecodeDatStrElt_AAC(&c.ptr, &c.offset, &tag, &count, data);
-                    break;
-                }
-                case kPce: {
-                    PrgCfgElt pce{};
-                    s = zelsDecodePrgCfgElt_AAC(&c.ptr, &c.offset, &pce);
-                    break;
-                }
-                case kFil: {
-                    int32_t count = 0;
-                    uint8_t data[272];
-                    s = zelsDecodeFillElt_AAC(&c.ptr, &c.offset, &count, data);
-                    break;
-                }
-                default:  // coupling channel elements are not supported
-                    return StatusBadData;
-            }
-            if (s != StatusOk) return s;
+            if ((s = Element(id, c, out)) != StatusOk) return s;
             if (c.ptr > end || (c.ptr == end && c.offset > 0)) return StatusBadData;  // read past the frame
         }
-        if (c.ptr > end || n == 0 || (channels != 0 && n != channels)) return StatusBadData;
+        const int n = static_cast<int>(out.size());
+        if (n == 0 || (channels != 0 && n != channels)) return StatusBadData;
         channels = n;
         ++stats.frames;
         *pcm = std::move(out);

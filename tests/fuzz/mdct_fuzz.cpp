@@ -229,7 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t len = FuzzedLength(in);
     int32_t specBytes, initBytes, workBytes;
     CheckGetSize(k, len, &specBytes, &initBytes, &workBytes);
-#if !ZELAC_FUZZ_KNOWN_MDCT_FOREIGN_TAG
     {  // foreign memory at any address: refused by its tag
         uint8_t foreign[80];
         std::memset(foreign, 0, sizeof foreign);
@@ -238,7 +237,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(BufSize(k, p, &s) == StatusTagMismatch && s == -3);
         FUZZ_CHECK(Free(k, p) == StatusTagMismatch);
     }
-#endif
     if (!Supported(k, len)) {
         void* spec = nullptr;
         FUZZ_CHECK(InitAlloc(k, &spec, len) == StatusBadSize && spec == nullptr);

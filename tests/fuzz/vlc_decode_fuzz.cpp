@@ -54,13 +54,7 @@ std::vector<uint8_t> SymbolStream(const Case& c, int32_t offset) {
     return out;
 }
 
-int32_t SubTableCount(FuzzedDataProvider& in) {
-    int32_t c = SmallOrWild(in, 1, 12);
-#if ZELAC_FUZZ_KNOWN_VLC_LEVEL_CUT_OVERFLOW
-    if (c > (1 << 30)) c = 1 << 30;
-#endif
-    return c;
-}
+int32_t SubTableCount(FuzzedDataProvider& in) { return SmallOrWild(in, 1, 12); }
 
 Case ReadCase(FuzzedDataProvider& in) {
     Case c;

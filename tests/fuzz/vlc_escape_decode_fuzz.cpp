@@ -323,12 +323,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& e : c.table) maxLen = e.length > maxLen ? e.length : maxLen;
     for (int32_t offset = 0; offset < 8; ++offset) RunDecoder(c, spec, maxLen, offset);
     ExpectRefused(c, spec, c.badOffset, StatusBadBitOffset);
-#if !ZELAC_FUZZ_KNOWN_UTUPLE_ESC_PLAIN_SPEC
     std::vector<uint8_t> plainMem;
     if (asUnsigned && !c.raw && Build(c, false, plainMem)) {  // a plain specification is refused
-        ExpectRefused(c, plainMem.data(), 0, StatusVLCError);
+        const bool badLinbits = !IsAac(c.form) && (c.linbits < 0 || c.linbits > 31);
+        ExpectRefused(c, plainMem.data(), 0, badLinbits ? StatusBadArgument : StatusVLCError);
     }
-#endif
     if (asUnsigned)
         zelsVLCDecodeUTupleFree_32s(static_cast<VLCDecodeUTupleSpec*>(spec));
     else

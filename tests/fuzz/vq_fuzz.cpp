@@ -72,13 +72,7 @@ void CheckGetSize(int32_t length, int32_t height) {
     }
 }
 
-int32_t WildDimension(FuzzedDataProvider& in) {
-    int32_t v = in.ConsumeIntegral<int32_t>();
-#if ZELAC_FUZZ_KNOWN_VQ_SIZE_OVERFLOW
-    if (v > (1 << 26)) v = v % (1 << 26);
-#endif
-    return v;
-}
+int32_t WildDimension(FuzzedDataProvider& in) { return in.ConsumeIntegral<int32_t>(); }
 
 // Builds a codebook with Init at a fuzzed byte offset and compares it with InitAlloc's.
 void BuildBook(Book& b, size_t memOffset) {

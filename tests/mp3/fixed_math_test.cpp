@@ -1,12 +1,12 @@
 // The encoder's integer routines: their edge values exactly, and sweeps over every power of two
 // and random arguments against libm within the routines' stated accuracy.
+#include "mp3/fixed_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "mp3/fixed_math.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ struct Norm {
 };
 Norm Normalize(uint64_t x) {
     Norm n{};
-    EXPECT_EQ(zel::Normalize64(static_cast<uint32_t>(x >> 32), static_cast<uint32_t>(x), &n.mantissa,
-                               &n.shift),
+    EXPECT_EQ(zel::Normalize64(static_cast<uint32_t>(x >> 32), static_cast<uint32_t>(x),
+                               &n.mantissa, &n.shift),
               StatusOk);
     return n;
 }
@@ -38,7 +38,8 @@ int32_t Pow(int32_t x) {
 }
 int32_t Sqrt(uint64_t x) {
     int32_t y = 0;
-    EXPECT_EQ(zel::Sqrt64Fixed(static_cast<uint32_t>(x >> 32), static_cast<uint32_t>(x), &y), StatusOk);
+    EXPECT_EQ(zel::Sqrt64Fixed(static_cast<uint32_t>(x >> 32), static_cast<uint32_t>(x), &y),
+              StatusOk);
     return y;
 }
 
@@ -56,9 +57,12 @@ TEST(FixedMath, EdgeValues) {
         uint64_t x;
         uint32_t mantissa;
         int32_t shift;
-    } norms[] = {{1, 1u << 30, 62},          {uint64_t{1} << 32, 1u << 30, 30},
-                 {uint64_t{1} << 31, 1u << 30, 31}, {(uint64_t{1} << 62) + 5, 1u << 30, 0},
-                 {0, 0, 62},                 {(uint64_t{3} << 40) + 0xFFFFFF, 0x60001FFFu, 21}};
+    } norms[] = {{1, 1u << 30, 62},
+                 {uint64_t{1} << 32, 1u << 30, 30},
+                 {uint64_t{1} << 31, 1u << 30, 31},
+                 {(uint64_t{1} << 62) + 5, 1u << 30, 0},
+                 {0, 0, 62},
+                 {(uint64_t{3} << 40) + 0xFFFFFF, 0x60001FFFu, 21}};
     for (const NormCase& c : norms) {
         const Norm n = Normalize(c.x);
         EXPECT_EQ(n.mantissa, c.mantissa) << c.x;

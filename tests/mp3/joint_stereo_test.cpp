@@ -1,6 +1,8 @@
 // Joint-stereo encoding against formulas in double: mid/side as floor((L +- R)/sqrt 2), intensity
 // positions from the exact energy ratios, folding signs, start bands, checks and their order,
 // saturated energies of loud bands, and both code variants.
+#include "mp3/joint_stereo.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "mp3/joint_stereo.h"
 #include "mp3/sfb_tables.h"
 #include "tests/common/variant.h"
 #include "zelac.h"
@@ -124,7 +125,8 @@ TEST_P(JointStereoMP3, IntensityPositionsFollowTheExactRatio) {
 
 TEST(JointStereoTables, RatioThresholdsFollowTheirRule) {
     for (int j = 0; j < 6; ++j) {
-        const long double t = std::tan((2 * j + 1) * 7.5L * 3.141592653589793238462643383279502884L / 180);
+        const long double t =
+            std::tan((2 * j + 1) * 7.5L * 3.141592653589793238462643383279502884L / 180);
         EXPECT_EQ(zel::IsRatioThresholds_MP3[j], std::llround(32768 * t * t)) << j;
     }
 }
@@ -187,8 +189,8 @@ TEST_P(JointStereoMP3, IntensityBandsShortPerWindow) {
     const int32_t width12 = t[13] - t[12];
     for (int j = 0; j < width12; ++j) g.r[3 * t[12] + width12 + j] = 70;  // band 12 of window 1
     ASSERT_EQ(g.Run(), StatusOk);
-    EXPECT_EQ(g.sf[3 * 12 + 1], 0);      // band 12, window 1: R dominates
-    EXPECT_EQ(g.sf[3 * 12 + 0], 0xEE);   // window 0 codes no band
+    EXPECT_EQ(g.sf[3 * 12 + 1], 0);     // band 12, window 1: R dominates
+    EXPECT_EQ(g.sf[3 * 12 + 0], 0xEE);  // window 0 codes no band
     for (int k = 0; k < 13; ++k) EXPECT_EQ(g.sf[3 * k + 2], 4) << k;  // 49/9 x 32768 = 178 k
     for (int i = 0; i < 576; ++i) {
         // Window 0 lines stay as they were (no mid/side: it is off).

@@ -16,7 +16,9 @@ namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
-long double ShortWin(int n) { return std::sin(kPi / 12 * (n + 0.5L)); }
+long double ShortWin(int n) {
+    return std::sin(kPi / 12 * (n + 0.5L));
+}
 long double LongWin(int type, int n) {
     const long double normal = std::sin(kPi / 36 * (n + 0.5L));
     if (type == 1) return n < 18 ? normal : n < 24 ? 1.0L : n < 30 ? ShortWin(n - 18) : 0.0L;
@@ -34,8 +36,9 @@ FrameHeader_MP3 HeaderOfRow(int row) {
 
 // The granule by the formulas: per subband the scaled MDCTs, rounded; short windows to their
 // band positions; then the butterflies, each rounded.
-std::vector<long double> Reference(const std::vector<int32_t>& prev, const std::vector<int32_t>& cur,
-                                   int blockType, int mixed, int row) {
+std::vector<long double> Reference(const std::vector<int32_t>& prev,
+                                   const std::vector<int32_t>& cur, int blockType, int mixed,
+                                   int row) {
     std::vector<long double> x(576, 0.0L);
     const int16_t* s = zel::SfbTableShort_MP3[row];
     for (int sb = 0; sb < 32; ++sb) {
@@ -52,7 +55,8 @@ std::vector<long double> Reference(const std::vector<int32_t>& prev, const std::
                 for (int k = 0; k < 6; ++k) {
                     long double acc = 0;
                     for (int n = 0; n < 12; ++n)
-                        acc += ShortWin(n) * z[6 + 6 * v + n] * std::cos(kPi / 24 * (2 * n + 7) * (2 * k + 1));
+                        acc += ShortWin(n) * z[6 + 6 * v + n] *
+                               std::cos(kPi / 24 * (2 * n + 7) * (2 * k + 1));
                     const int j = 6 * sb + k;  // line within the window
                     int b = 0;
                     while (s[b + 1] <= j) ++b;
@@ -68,7 +72,8 @@ std::vector<long double> Reference(const std::vector<int32_t>& prev, const std::
             }
         }
     }
-    const long double c[8] = {-0.6L, -0.535L, -0.33L, -0.185L, -0.095L, -0.041L, -0.0142L, -0.0037L};
+    const long double c[8] = {-0.6L,   -0.535L, -0.33L,   -0.185L,
+                              -0.095L, -0.041L, -0.0142L, -0.0037L};
     const int boundaries = blockType != 2 ? 31 : (mixed ? 1 : 0);
     for (int sb = 1; sb <= boundaries; ++sb)
         for (int i = 0; i < 8; ++i) {
@@ -96,11 +101,14 @@ TEST(MdctFwdMP3, MatchesTheDirectFormulasForEveryBlockAndRow) {
     const Shape shapes[] = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {2, 1}, {0, 1}, {3, 1}};
     for (int row = 0; row < 6; ++row)
         for (const Shape& sh : shapes) {
-            SCOPED_TRACE(testing::Message() << "row " << row << " type " << sh.blockType << " mixed " << sh.mixed);
-            const std::vector<int32_t> prev = Random576(rng, 1 << 24), cur = Random576(rng, 1 << 24);
+            SCOPED_TRACE(testing::Message()
+                         << "row " << row << " type " << sh.blockType << " mixed " << sh.mixed);
+            const std::vector<int32_t> prev = Random576(rng, 1 << 24),
+                                       cur = Random576(rng, 1 << 24);
             std::vector<int32_t> overlap = prev, out(576, 0x5A5A5A5A);
             const FrameHeader_MP3 h = HeaderOfRow(row);
-            ASSERT_EQ(zelsMDCTFwd_MP3_32s(cur.data(), out.data(), sh.blockType, sh.mixed, &h, overlap.data()),
+            ASSERT_EQ(zelsMDCTFwd_MP3_32s(cur.data(), out.data(), sh.blockType, sh.mixed, &h,
+                                          overlap.data()),
                       StatusOk);
             EXPECT_EQ(overlap, cur);
             const std::vector<long double> ref = Reference(prev, cur, sh.blockType, sh.mixed, row);
@@ -130,7 +138,8 @@ TEST(MdctFwdMP3, SilenceAndTheOverlap) {
     std::vector<int32_t> zero(576, 0), overlap(576, 0), out(576, 9);
     const FrameHeader_MP3 h = HeaderOfRow(4);
     for (int type = 0; type < 4; ++type) {
-        ASSERT_EQ(zelsMDCTFwd_MP3_32s(zero.data(), out.data(), type, 0, &h, overlap.data()), StatusOk);
+        ASSERT_EQ(zelsMDCTFwd_MP3_32s(zero.data(), out.data(), type, 0, &h, overlap.data()),
+                  StatusOk);
         EXPECT_EQ(out, zero);
         EXPECT_EQ(overlap, zero);
     }
@@ -202,6 +211,59 @@ TEST(MdctFwdMP3, RoundsUnderTheCallersMode) {
     }
     EXPECT_GT(below, 100);
     EXPECT_GT(above, 100);
+}
+
+// Forward through this filterbank, back through the inverse hybrid filterbank: the subband
+// samples come back one granule late, within a few units, for long blocks, short blocks (put
+// back from band order into the subband order the inverse takes), the sequence 0, 1, 2, 3, and
+// runs of mixed blocks (whose two long subbands keep the normal window throughout).
+TEST(MdctFwdMP3, ForwardThenInverseReconstructs) {
+    struct Run {
+        const char* name;
+        std::vector<int> types;
+        int mixed;
+    } runs[] = {
+        {"long", {0, 0, 0, 0, 0, 0}, 0},
+        {"short", {2, 2, 2, 2, 2, 2}, 0},
+        {"switching", {0, 1, 2, 3, 0, 1, 2, 2, 3, 0}, 0},
+        {"mixed", {2, 2, 2, 2, 2}, 1},
+    };
+    std::mt19937 rng(54);
+    for (int row : {3, 0}) {
+        const FrameHeader_MP3 h = HeaderOfRow(row);
+        const int16_t* s = zel::SfbTableShort_MP3[row];
+        for (const Run& run : runs) {
+            SCOPED_TRACE(testing::Message() << run.name << " row " << row);
+            std::vector<int32_t> fwdOverlap(576, 0), invOverlap(576, 0), previous(576, 0);
+            int32_t prevSubbands = 0, worst = 0;
+            for (size_t g = 0; g < run.types.size(); ++g) {
+                const int type = run.types[g], mixed = type == 2 ? run.mixed : 0;
+                const std::vector<int32_t> cur = Random576(rng, 1 << 20);
+                std::vector<int32_t> coef(576);
+                ASSERT_EQ(zelsMDCTFwd_MP3_32s(cur.data(), coef.data(), type, mixed, &h,
+                                              fwdOverlap.data()),
+                          StatusOk);
+                std::vector<int32_t> xr = coef;
+                if (type == 2) {
+                    // Band b, window w, line j at 3 S[b] + w width + j back to 18 (k/6) + 6w + k%6.
+                    for (int b = mixed ? 3 : 0; b < 13; ++b)
+                        for (int w = 0; w < 3; ++w)
+                            for (int k = s[b]; k < s[b + 1]; ++k)
+                                xr[18 * (k / 6) + 6 * w + k % 6] =
+                                    coef[3 * s[b] + w * (s[b + 1] - s[b]) + k - s[b]];
+                }
+                std::vector<int32_t> y(576);
+                ASSERT_EQ(zelsMDCTInv_MP3_32s(xr.data(), y.data(), invOverlap.data(), 576,
+                                              &prevSubbands, type, mixed),
+                          StatusOk);
+                if (g > 0)
+                    for (int i = 0; i < 576; ++i)
+                        worst = std::max(worst, std::abs(y[i] - previous[i]));
+                previous = cur;
+            }
+            EXPECT_LE(worst, 2);  // measured 1
+        }
+    }
 }
 
 }  // namespace

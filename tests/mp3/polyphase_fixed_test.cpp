@@ -1,6 +1,8 @@
 // Fixed-point polyphase synthesis and analysis: the golden values, the rounded partial
 // transforms against their formulas in long double, the filters against the standard's
 // filterbank, argument checks, strides, saturation, and analysis followed by synthesis.
+#include "mp3/polyphase_fixed.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "mp3/polyphase_fixed.h"
 #include "tests/mp3/polyphase_reference.h"
 #include "vector/rounding_control.h"
 #include "zelac.h"
@@ -97,7 +98,8 @@ std::vector<long double> PartialTransforms(const int32_t* y) {
     long double g[16], h[16], u[4][8];
     for (int k = 0; k < 16; ++k) {
         g[k] = static_cast<long double>(y[k]) + y[31 - k];
-        h[k] = (static_cast<long double>(y[k]) - y[31 - k]) / (2 * std::cos((2 * k + 1) * kPi / 64));
+        h[k] =
+            (static_cast<long double>(y[k]) - y[31 - k]) / (2 * std::cos((2 * k + 1) * kPi / 64));
     }
     for (int k = 0; k < 8; ++k) {
         const long double c32 = 1 / (2 * std::cos((2 * k + 1) * kPi / 32));
@@ -109,22 +111,28 @@ std::vector<long double> PartialTransforms(const int32_t* y) {
     std::vector<long double> t(32, 0.0L);
     for (int b = 0; b < 4; ++b)
         for (int q = 0; q < 8; ++q)
-            for (int k = 0; k < 8; ++k) t[8 * b + q] += u[b][k] * std::cos(q * (2 * k + 1) * kPi / 16);
+            for (int k = 0; k < 8; ++k)
+                t[8 * b + q] += u[b][k] * std::cos(q * (2 * k + 1) * kPi / 16);
     return t;
 }
 
 // R(x) under a rounding mode, and whether x is too close to a rounding boundary to judge.
 long double RoundAs(long double x, uint32_t mode) {
     switch (mode) {
-        case zel::kMxcsrRoundDown: return std::floor(x);
-        case zel::kMxcsrRoundUp: return std::ceil(x);
-        case zel::kMxcsrRoundTowardZero: return std::trunc(x);
-        default: return std::nearbyint(x);
+        case zel::kMxcsrRoundDown:
+            return std::floor(x);
+        case zel::kMxcsrRoundUp:
+            return std::ceil(x);
+        case zel::kMxcsrRoundTowardZero:
+            return std::trunc(x);
+        default:
+            return std::nearbyint(x);
     }
 }
 bool NearBoundary(long double x, uint32_t mode) {
     const long double f = x - std::floor(x);
-    return mode == zel::kMxcsrRoundNearest ? std::fabs(f - 0.5L) < 1e-6L : (f < 1e-6L || f > 1 - 1e-6L);
+    return mode == zel::kMxcsrRoundNearest ? std::fabs(f - 0.5L) < 1e-6L
+                                           : (f < 1e-6L || f > 1 - 1e-6L);
 }
 
 // Runs body() with the MXCSR rounding field set to mode.
@@ -308,7 +316,8 @@ TEST(PolyphaseFixedAnalysis, MatchesTheStandardFilterbank) {
         for (int k = 0; k < 32; ++k) s[k] = in[k] = static_cast<int16_t>(dist(rng));
         const std::vector<int32_t> out = an.Push(in);
         const std::vector<long double> expect = ref.Run(s);
-        for (int i = 0; i < 32; ++i) worst = std::max(worst, std::fabs(out[i] - 512.0L * expect[i]));
+        for (int i = 0; i < 32; ++i)
+            worst = std::max(worst, std::fabs(out[i] - 512.0L * expect[i]));
     }
     EXPECT_LT(worst, 4.0L) << worst;  // measured 3.33
 }

@@ -1,6 +1,8 @@
 // Float polyphase filter objects: sizes, construction and release, tags and checks, ring
 // positions, strides and alignment, spot values, the standard's filterbank as reference, and the
 // fixed-point filters beside them.
+#include "mp3/polyphase_float.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "mp3/polyphase_float.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/mp3/polyphase_reference.h"
 #include "zelac.h"
@@ -149,8 +150,10 @@ TEST(PolyphaseFloatObjects, ChecksAndTagsBothWays) {
         EXPECT_EQ(zelsAnalysisFilter_PQMF_MP3_32f(c.src, c.dst, a, c.mode), c.expected);
         EXPECT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(c.src, c.dst, s, c.mode), c.expected);
     }
-    EXPECT_EQ(zelsAnalysisFilter_PQMF_MP3_32f(in.data(), out.data(), nullptr, 1), StatusNullPointer);
-    EXPECT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(in.data(), out.data(), nullptr, 1), StatusNullPointer);
+    EXPECT_EQ(zelsAnalysisFilter_PQMF_MP3_32f(in.data(), out.data(), nullptr, 1),
+              StatusNullPointer);
+    EXPECT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(in.data(), out.data(), nullptr, 1),
+              StatusNullPointer);
     EXPECT_EQ(zelsAnalysisFilterFree_PQMF_MP3_32f(wrongAn), StatusTagMismatch);
     EXPECT_EQ(zelsSynthesisFilterFree_PQMF_MP3_32f(wrongSy), StatusTagMismatch);
     EXPECT_EQ(zelsAnalysisFilterFree_PQMF_MP3_32f(junkAn), StatusTagMismatch);
@@ -252,11 +255,13 @@ TEST(PolyphaseFloatObjects, ResultsDoNotDependOnAlignment) {
         std::vector<float> src(40), dst(40), all;
         for (const auto& b : blocks) {
             std::copy(b.begin(), b.end(), src.begin() + dataOffset);
-            EXPECT_EQ(zelsAnalysisFilter_PQMF_MP3_32f(src.data() + dataOffset, dst.data() + dataOffset,
-                                                      f.an, 1), StatusOk);
+            EXPECT_EQ(zelsAnalysisFilter_PQMF_MP3_32f(src.data() + dataOffset,
+                                                      dst.data() + dataOffset, f.an, 1),
+                      StatusOk);
             all.insert(all.end(), dst.begin() + dataOffset, dst.begin() + dataOffset + 32);
-            EXPECT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(src.data() + dataOffset, dst.data() + dataOffset,
-                                                       f.sy, 1), StatusOk);
+            EXPECT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(src.data() + dataOffset,
+                                                       dst.data() + dataOffset, f.sy, 1),
+                      StatusOk);
             all.insert(all.end(), dst.begin() + dataOffset, dst.begin() + dataOffset + 32);
         }
         return all;
@@ -291,7 +296,7 @@ TEST(PolyphaseFloatObjects, MatchTheStandardFilterbank) {
         const std::vector<long double> refOut = sy.Run(sSub);
         for (int j = 0; j < 32; ++j) worstSy = std::max(worstSy, std::fabs(out[j] - refOut[j]));
     }
-    EXPECT_LT(worstAn, 5e-7L) << worstAn;  // measured 2.3e-7
+    EXPECT_LT(worstAn, 5e-7L) << worstAn;    // measured 2.3e-7
     EXPECT_LT(worstSy, 1.5e-6L) << worstSy;  // measured 7.5e-7
 }
 
@@ -311,11 +316,13 @@ TEST(PolyphaseFloatObjects, FixedAndFloatFiltersAgree) {
         std::vector<float> yf(32);
         for (int k = 0; k < 32; ++k) yf[k] = static_cast<float>((y[k] = sub(rng)) / 16777216.0);
         std::vector<int16_t> fixedOut(32);
-        ASSERT_EQ(zelsSynthPQMF_MP3_32s16s(y.data(), fixedOut.data(), vbuf.data(), &vpos, 1), StatusOk);
+        ASSERT_EQ(zelsSynthPQMF_MP3_32s16s(y.data(), fixedOut.data(), vbuf.data(), &vpos, 1),
+                  StatusOk);
         const std::vector<float> floatOut = f.Synthesise(yf.data());
         for (int j = 0; j < 32; ++j)
-            ASSERT_LE(std::fabs(fixedOut[j] - std::clamp(floatOut[j] * 32768.0f, -32768.0f, 32767.0f)),
-                      1.0f)
+            ASSERT_LE(
+                std::fabs(fixedOut[j] - std::clamp(floatOut[j] * 32768.0f, -32768.0f, 32767.0f)),
+                1.0f)
                 << call << " " << j;
 
         std::vector<float> in(32);
@@ -325,7 +332,8 @@ TEST(PolyphaseFloatObjects, FixedAndFloatFiltersAgree) {
         ASSERT_EQ(zelsAnalysisPQMF_MP3_16s32s(window.data(), fixedSub.data(), 1), StatusOk);
         const std::vector<float> floatSub = f.Analyse(in.data());
         for (int i = 0; i < 32; ++i)
-            worstAnalysis = std::max(worstAnalysis, std::fabs(fixedSub[i] - floatSub[i] * 16777216.0f));
+            worstAnalysis =
+                std::max(worstAnalysis, std::fabs(fixedSub[i] - floatSub[i] * 16777216.0f));
     }
     // One 16-bit input unit is 512 Q24 units; measured 5.75 (the fixed roundings and float's own).
     EXPECT_LT(worstAnalysis, 8.0f) << worstAnalysis;

@@ -23,14 +23,14 @@ public:
         for (int i = 1023; i >= 64; --i) v_[i] = v_[i - 64];
         for (int i = 0; i < 64; ++i) {
             long double sum = 0;
-            for (int k = 0; k < 32; ++k)
-                sum += std::cos((16 + i) * (2 * k + 1) * kPi / 64) * s[k];
+            for (int k = 0; k < 32; ++k) sum += std::cos((16 + i) * (2 * k + 1) * kPi / 64) * s[k];
             v_[i] = sum;
         }
         std::vector<long double> out(32, 0.0L);
         for (int j = 0; j < 32; ++j)
             for (int i = 0; i < 8; ++i) {
-                out[j] += v_[128 * i + j] * WindowCoefficient(zel::SynthesisWindowDecimalMP3, 64 * i + j);
+                out[j] +=
+                    v_[128 * i + j] * WindowCoefficient(zel::SynthesisWindowDecimalMP3, 64 * i + j);
                 out[j] += v_[128 * i + 96 + j] *
                           WindowCoefficient(zel::SynthesisWindowDecimalMP3, 64 * i + 32 + j);
             }
@@ -51,10 +51,12 @@ public:
         long double y[64] = {};
         for (int k = 0; k < 64; ++k)
             for (int j = 0; j < 8; ++j)
-                y[k] += WindowCoefficient(zel::AnalysisWindowDecimalMP3, k + 64 * j) * x_[k + 64 * j];
+                y[k] +=
+                    WindowCoefficient(zel::AnalysisWindowDecimalMP3, k + 64 * j) * x_[k + 64 * j];
         std::vector<long double> out(32, 0.0L);
         for (int i = 0; i < 32; ++i)
-            for (int k = 0; k < 64; ++k) out[i] += std::cos((2 * i + 1) * (k - 16) * kPi / 64) * y[k];
+            for (int k = 0; k < 64; ++k)
+                out[i] += std::cos((2 * i + 1) * (k - 16) * kPi / 64) * y[k];
         return out;
     }
 

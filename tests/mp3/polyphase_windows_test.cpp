@@ -1,5 +1,7 @@
 // The typed polyphase windows: the two typings of one integer table checked against each other,
 // the Q30 tables with their exceptions and spot values, the float tables and the mirror rule.
+#include "mp3/polyphase_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-
-#include "mp3/polyphase_windows.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ TEST(PolyphaseWindows, TypedDecimalsAreOneIntegerTable) {
 
 // DQ = k 2^14 and CQ = k 2^9 except for the listed entries, one unit off.
 TEST(PolyphaseWindows, Q30TablesAreTheIntegerTableWithTheirExceptions) {
-    const std::set<int> dLower = {18, 19, 31, 37, 55, 83, 92, 97, 144, 152, 167, 182, 185, 196, 213, 243};
+    const std::set<int> dLower = {18,  19,  31,  37,  55,  83,  92,  97,
+                                  144, 152, 167, 182, 185, 196, 213, 243};
     const std::set<int> dHigher = {140, 156, 168, 201};
     const std::set<int> cLower = {11, 12, 52, 83, 118, 119, 141, 192, 220};
     const std::set<int> cHigher = {57, 65, 72, 94, 97, 114, 117, 124, 150, 187, 201};
@@ -97,11 +98,13 @@ TEST(PolyphaseWindows, WindowIsThePrototypeLowPass) {
     EXPECT_NEAR(PrototypeGain(0), 64.0L, 0.01L);
     EXPECT_NEAR(PrototypeGain(pi / 64), 64.0L / std::sqrt(2.0L), 0.01L);
     for (int t = 0; t <= 16; ++t) {
-        const long double a = PrototypeGain(pi / 32 * t / 16), b = PrototypeGain(pi / 32 * (16 - t) / 16);
+        const long double a = PrototypeGain(pi / 32 * t / 16),
+                          b = PrototypeGain(pi / 32 * (16 - t) / 16);
         EXPECT_NEAR(a * a + b * b, 4096.0L, 0.5L) << t;
     }
     long double stop = 0;
-    for (int t = 0; t <= 600; ++t) stop = std::max(stop, PrototypeGain(3 * pi / 64 + t * (pi - 3 * pi / 64) / 600));
+    for (int t = 0; t <= 600; ++t)
+        stop = std::max(stop, PrototypeGain(3 * pi / 64 + t * (pi - 3 * pi / 64) / 600));
     EXPECT_LT(stop, 4e-4L);  // measured 3.1e-4
     EXPECT_EQ(zel::SynthesisWindow32fMP3[256], 1.144989014f);
     for (int i = 0; i < 512; ++i)

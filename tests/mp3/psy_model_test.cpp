@@ -28,7 +28,8 @@ std::vector<int16_t> SoxPcm(Mp3Signal signal, int rate, int channels, double sec
     e.rate = rate;
     e.channels = channels;
     e.seconds = seconds;
-    const std::vector<unsigned char> wav = zeltest::ReadFileBytes(zeltest::MakeSignalWav(dir, e, "s.wav"));
+    const std::vector<unsigned char> wav =
+        zeltest::ReadFileBytes(zeltest::MakeSignalWav(dir, e, "s.wav"));
     for (size_t at = 12; at + 8 <= wav.size();) {
         uint32_t size = 0;
         std::memcpy(&size, &wav[at + 4], 4);
@@ -164,7 +165,8 @@ TEST(PsyModel, StereoDecisions) {
     Model plain(1, 1, 0, 11);
     for (const Model::Out& p : plain.Run(same)) EXPECT_EQ(p.modeExtension & 2, 0);
 
-    const int32_t table[6][3] = {{6, 6, 7}, {8, 8, 8}, {10, 10, 10}, {13, 12, 13}, {15, 15, 16}, {18, 18, 18}};
+    const int32_t table[6][3] = {{6, 6, 7},    {8, 8, 8},    {10, 10, 10},
+                                 {13, 12, 13}, {15, 15, 16}, {18, 18, 18}};
     const std::vector<int16_t> clicks = SoxPcm(Mp3Signal::kClicks, 32000, 2, 0.6);
     for (int bitrate = 0; bitrate < 15; ++bitrate) {
         SCOPED_TRACE(bitrate);
@@ -176,7 +178,8 @@ TEST(PsyModel, StereoDecisions) {
                 if (bitrate >= 9) {
                     EXPECT_EQ(p.bound[3 * g], 0x55555555);
                 } else if (shortBlock) {
-                    for (int w = 0; w < 3; ++w) EXPECT_EQ(p.bound[3 * g + w], table[std::max(0, bitrate - 6)][2]);
+                    for (int w = 0; w < 3; ++w)
+                        EXPECT_EQ(p.bound[3 * g + w], table[std::max(0, bitrate - 6)][2]);
                 } else {
                     EXPECT_EQ(p.bound[3 * g], table[std::max(0, bitrate - 3)][2]);
                     EXPECT_EQ(p.bound[3 * g + 1], 0x55555555);
@@ -222,16 +225,18 @@ TEST(PsyModel, ReadBoundsWorkBufferAndRepeatability) {
         const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(pcm.data()),
                                          reinterpret_cast<const uint8_t*>(pcm.data() + 2 * frames));
         zeltest::GuardedBuffer src(bytes, zeltest::GuardedBuffer::kEndAtGuard);
-        zeltest::GuardedBuffer work(std::vector<uint8_t>(kWorkBytes, 0), zeltest::GuardedBuffer::kEndAtGuard);
+        zeltest::GuardedBuffer work(std::vector<uint8_t>(kWorkBytes, 0),
+                                    zeltest::GuardedBuffer::kEndAtGuard);
         Model a(id, 0, 1, 8), b(id, 0, 1, 8);
         b.workOffset = 4;
         PsyGranuleResult_MP3 res[4];
         GranuleSideInfo_MP3 si[4];
         int32_t bound[6];
         for (int call = 0; call < 3; ++call) {
-            ASSERT_EQ(zelsPsychoacousticModelTwo_MP3_16s(reinterpret_cast<const int16_t*>(src.data()), res,
-                                                         bound, si, &a.h, &a.state, 0, work.data()),
-                      StatusOk);
+            ASSERT_EQ(
+                zelsPsychoacousticModelTwo_MP3_16s(reinterpret_cast<const int16_t*>(src.data()),
+                                                   res, bound, si, &a.h, &a.state, 0, work.data()),
+                StatusOk);
             const Model::Out o = b.Call(reinterpret_cast<const int16_t*>(src.data()));
             EXPECT_EQ(std::memcmp(res, o.result, sizeof(PsyGranuleResult_MP3) * 2 * (id + 1)), 0);
             EXPECT_EQ(std::memcmp(&a.state, &b.state, sizeof a.state), 0);
@@ -254,18 +259,21 @@ TEST(PsyModel, ChecksWriteNothing) {
     std::memset(res, 0x11, sizeof res);
     std::memset(si, 0x22, sizeof si);
     std::memset(bound, 0x33, sizeof bound);
-    const std::vector<uint8_t> r0(reinterpret_cast<uint8_t*>(res), reinterpret_cast<uint8_t*>(res + 4));
+    const std::vector<uint8_t> r0(reinterpret_cast<uint8_t*>(res),
+                                  reinterpret_cast<uint8_t*>(res + 4));
     for (int nullAt = 0; nullAt < 7; ++nullAt) {
-        EXPECT_EQ(zelsPsychoacousticModelTwo_MP3_16s(nullAt == 0 ? nullptr : pcm.data(), nullAt == 3 ? nullptr : res,
-                                                     nullAt == 6 ? nullptr : bound, nullAt == 2 ? nullptr : si,
-                                                     nullAt == 1 ? nullptr : &h, nullAt == 4 ? nullptr : &state, 0,
-                                                     nullAt == 5 ? nullptr : work.data()),
+        EXPECT_EQ(zelsPsychoacousticModelTwo_MP3_16s(
+                      nullAt == 0 ? nullptr : pcm.data(), nullAt == 3 ? nullptr : res,
+                      nullAt == 6 ? nullptr : bound, nullAt == 2 ? nullptr : si,
+                      nullAt == 1 ? nullptr : &h, nullAt == 4 ? nullptr : &state, 0,
+                      nullAt == 5 ? nullptr : work.data()),
                   StatusNullPointer);
     }
     for (auto [sf, mode] : {std::pair{3, 1}, std::pair{-1, 0}, std::pair{0, 4}, std::pair{1, -2}}) {
         h.sampling_frequency = sf;
         h.mode = mode;
-        EXPECT_EQ(zelsPsychoacousticModelTwo_MP3_16s(pcm.data(), res, bound, si, &h, &state, 0, work.data()),
+        EXPECT_EQ(zelsPsychoacousticModelTwo_MP3_16s(pcm.data(), res, bound, si, &h, &state, 0,
+                                                     work.data()),
                   StatusBadFrameHeader);
     }
     EXPECT_EQ(std::memcmp(res, r0.data(), r0.size()), 0);
@@ -274,6 +282,28 @@ TEST(PsyModel, ChecksWriteNothing) {
     EXPECT_EQ(h.mode_extension, 3);
     const PsyModelState_MP3 zero{};
     EXPECT_EQ(std::memcmp(&state, &zero, sizeof state), 0);
+}
+
+// Full-scale input (square waves at the 16-bit limits, opposite in the two channels, and a
+// channel stuck at -32768) stays in range: every ratio in [0, 2^31 - 1], PE not negative, legal
+// block types; the sanitizer build checks the arithmetic for overflow.
+TEST(PsyModel, FullScaleInput) {
+    std::vector<int16_t> pcm(2 * 1600 * 4);
+    for (size_t n = 0; n < pcm.size() / 2; ++n) {
+        const int16_t v = (n / 37) % 2 ? 32767 : -32768;
+        pcm[2 * n] = v;
+        pcm[2 * n + 1] = n < 3000 ? static_cast<int16_t>(-1 - v) : int16_t{-32768};
+    }
+    for (int mode : {1, 0}) {
+        Model m(1, 1, mode, 8);
+        for (const Model::Out& o : m.Run(pcm))
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_GE(o.result[i].pe, 0);
+                EXPECT_GE(o.si[i].block_type, 0);
+                EXPECT_LE(o.si[i].block_type, 3);
+                for (int k = 0; k < 36; ++k) EXPECT_GE(o.result[i].ratio[k], 0) << k;
+            }
+    }
 }
 
 }  // namespace

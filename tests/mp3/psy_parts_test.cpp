@@ -68,10 +68,13 @@ TEST(PsyParams, ColumnLengthsAndGeneratedFigures) {
     for (int j = 0; j < 7; ++j) EXPECT_LE(std::llabs(row.longSpread[6 + j] - t1[j]), 1) << j;
 }
 
-std::complex<double> Line(const int32_t* spec, int k) { return {double(spec[2 * k]), double(spec[2 * k + 1])}; }
+std::complex<double> Line(const int32_t* spec, int k) {
+    return {double(spec[2 * k]), double(spec[2 * k + 1])};
+}
 
 // dist / (r + |rp|) with rp = 2 r1 - r2 and the predicted phase 2 phi1 - phi2.
-double UnpredictabilityFormula(std::complex<double> x, std::complex<double> p1, std::complex<double> p2) {
+double UnpredictabilityFormula(std::complex<double> x, std::complex<double> p1,
+                               std::complex<double> p2) {
     const double r = std::abs(x), r1 = std::abs(p1), r2 = std::abs(p2);
     const double rp = 2 * r1 - r2;
     const double phase = (r1 > 0 ? 2 * std::arg(p1) : 0) - (r2 > 0 ? std::arg(p2) : 0);
@@ -93,8 +96,8 @@ TEST(PsyUnpredictability, LongLinesAgainstTheFormula) {
         }
         zel::PsyUnpredLongMP3(spec.data(), &h, cw.data());
         for (int k = 0; k < 6; ++k) {
-            const double expected = UnpredictabilityFormula(Line(spec.data(), k), Line(prev1.data(), k),
-                                                            Line(prev2.data(), k));
+            const double expected = UnpredictabilityFormula(
+                Line(spec.data(), k), Line(prev1.data(), k), Line(prev2.data(), k));
             const double got = cw[k] / 2147483648.0;
             if (g == 0) {
                 EXPECT_NEAR(got, 1.0, 0.01) << k;  // no history: dist / r
@@ -150,8 +153,10 @@ TEST(PsyEnergies, MidSideFromCrossTerms) {
     for (int b = 0; b < row.nLong; ++b) {
         long double em = 0, es = 0, el = 0, cbm = 0;
         for (int i = row.longBounds[b]; i < row.longBounds[b + 1]; ++i) {
-            const long double mr = (l[2 * i] + (long double)r[2 * i]) / 2, mi = (l[2 * i + 1] + (long double)r[2 * i + 1]) / 2;
-            const long double sr = (l[2 * i] - (long double)r[2 * i]) / 2, si = (l[2 * i + 1] - (long double)r[2 * i + 1]) / 2;
+            const long double mr = (l[2 * i] + (long double)r[2 * i]) / 2,
+                              mi = (l[2 * i + 1] + (long double)r[2 * i + 1]) / 2;
+            const long double sr = (l[2 * i] - (long double)r[2 * i]) / 2,
+                              si = (l[2 * i + 1] - (long double)r[2 * i + 1]) / 2;
             em += mr * mr + mi * mi;
             es += sr * sr + si * si;
             el += (long double)l[2 * i] * l[2 * i] + (long double)l[2 * i + 1] * l[2 * i + 1];
@@ -214,13 +219,13 @@ TEST(PsyThresholds, BandRatios) {
     for (int k = 0; k < 21; ++k) {
         const int bu = row.longSfbPart[k], bo = row.longSfbPart[k + 1];
         if (bo < 20) {
-            EXPECT_EQ(out[k], 2147483647) << k;                    // no energy: 1.0
+            EXPECT_EQ(out[k], 2147483647) << k;  // no energy: 1.0
         }
         if (bu >= 20 && bo < 30) {
             EXPECT_NEAR(out[k], 0.25 * 2147483648.0, 0.004 * 2147483648.0) << k;
         }
         if (bu >= 30) {
-            EXPECT_EQ(out[k], 2147483647) << k;                   // capped at 1.0
+            EXPECT_EQ(out[k], 2147483647) << k;  // capped at 1.0
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
 #include "tests/qmf/sbr_fixed_support.h"
+#include "tests/qmf/sbr_windows.h"
 #include "zelac.h"
 
 namespace {
@@ -151,8 +152,8 @@ TEST_P(SbrFixedAnalysis, WorstCaseInputsStayWithinTheBound) {
 TEST_P(SbrFixedAnalysis, AgreesWithTheFloatBank) {
     const auto s = sbrfixed::RandomInts(32 * 24, 3, 1 << 20);
     const Outputs o = RunBoth(s);
-    std::vector<float> window(320), src(s.begin(), s.end());
-    for (int i = 0; i < 320; ++i) window[i] = zel::SbrQmfPrototype[2 * i];
+    const std::vector<float> window = sbrtest::EvenPrototype();
+    std::vector<float> src(s.begin(), s.end());
     int32_t specBytes, initBytes, workBytes;
     double worstHq = 0, worstLp = 0;
     {

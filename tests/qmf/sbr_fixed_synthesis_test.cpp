@@ -14,6 +14,7 @@
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
 #include "tests/qmf/sbr_fixed_support.h"
+#include "tests/qmf/sbr_windows.h"
 #include "zelac.h"
 
 namespace {
@@ -233,8 +234,7 @@ TEST_P(SbrFixedSynthesis, WorstCaseInputsStayWithinTheBound) {
 // The float banks on the same bands: the complex banks agree, the real fixed banks give half.
 TEST_P(SbrFixedSynthesis, AgreesWithTheFloatBanks) {
     constexpr int kSlots = 16;
-    std::vector<float> full(zel::SbrQmfPrototype, zel::SbrQmfPrototype + 640), even(320);
-    for (int i = 0; i < 320; ++i) even[i] = zel::SbrQmfPrototype[2 * i];
+    const std::vector<float> full = sbrtest::FullPrototype(), even = sbrtest::EvenPrototype();
     for (const Kind* k : kKinds) {
         const auto in = sbrfixed::RandomInts(k->inputWords() * kSlots, 5 + k->tag, 1 << 27);
         const auto fixed = RunBank(*k, in);
@@ -302,8 +302,8 @@ double ChainSnr(const std::vector<int32_t>& x, const std::vector<T>& y, double g
 
 // The same chain through the float banks (complex forms), for comparison.
 double FloatChainSnr(const std::vector<int32_t>& x, int slots) {
-    std::vector<float> even(320), src(x.begin(), x.end()), y(32 * slots);
-    for (int i = 0; i < 320; ++i) even[i] = zel::SbrQmfPrototype[2 * i];
+    const std::vector<float> even = sbrtest::EvenPrototype();
+    std::vector<float> src(x.begin(), x.end()), y(32 * slots);
     int32_t specBytes, initBytes, workBytes;
     zelsAnalysisFilterGetSize_SBR_RToC_32f32fc(&specBytes, &initBytes, &workBytes);
     std::vector<uint8_t> aSpec(specBytes), aInit(initBytes + 1), aWork(workBytes + 1);

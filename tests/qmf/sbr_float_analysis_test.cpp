@@ -20,8 +20,8 @@ using sbrtest::BankMemory;
 using sbrtest::Rows;
 using Cd = std::complex<double>;
 
-enum class Form { kInterleaved, kSplit, kReal };
-constexpr Form kForms[] = {Form::kInterleaved, Form::kSplit, Form::kReal};
+using sbrtest::Form;
+using sbrtest::kForms;
 
 // The standard's analysis in double: x holds the last 320 samples, newest at x[0].
 struct AnalysisModel {

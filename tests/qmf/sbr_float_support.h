@@ -1,5 +1,5 @@
-// Shared pieces of the float SBR bank tests: caller memory for a bank, windows, random data and
-// row tables.
+// Shared pieces of the float SBR bank tests: caller memory for a bank, the forms, windows,
+// random data and row tables.
 #ifndef ZELAC_TESTS_QMF_SBR_FLOAT_SUPPORT_H
 #define ZELAC_TESTS_QMF_SBR_FLOAT_SUPPORT_H
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qmf/sbr_float_record.h"
-#include "qmf/sbr_prototype.h"
+#include "tests/qmf/sbr_windows.h"
 #include "zelac.h"
 
 namespace sbrtest {
@@ -59,12 +59,9 @@ struct BankMemory {
     }
 };
 
-// The even taps c(2i), i = 0..319, of the prototype: the window of the 32-band banks.
-inline std::vector<float> EvenPrototype() {
-    std::vector<float> w(320);
-    for (int i = 0; i < 320; ++i) w[i] = zel::SbrQmfPrototype[2 * i];
-    return w;
-}
+// The three run forms of the float banks.
+enum class Form { kInterleaved, kSplit, kReal };
+constexpr Form kForms[] = {Form::kInterleaved, Form::kSplit, Form::kReal};
 
 inline std::vector<float> Random(size_t n, uint32_t seed, float scale = 1.0f) {
     std::mt19937 gen(seed);

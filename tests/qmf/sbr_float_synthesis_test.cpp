@@ -20,8 +20,8 @@ namespace {
 
 using sbrtest::BankMemory;
 
-enum class Form { kInterleaved, kSplit, kReal };
-constexpr Form kForms[] = {Form::kInterleaved, Form::kSplit, Form::kReal};
+using sbrtest::Form;
+using sbrtest::kForms;
 const double kPi = 3.14159265358979323846;
 
 // Band rows of a run: slot l's real and imaginary parts (the imaginary parts unused by the real
@@ -174,11 +174,8 @@ struct SynBank {
     }
 };
 
-std::vector<float> FullWindow() {
-    return std::vector<float>(zel::SbrQmfPrototype, zel::SbrQmfPrototype + 640);
-}
 std::vector<float> WindowFor(bool down) {
-    return down ? sbrtest::EvenPrototype() : FullWindow();
+    return down ? sbrtest::EvenPrototype() : sbrtest::FullPrototype();
 }
 
 struct Case {
@@ -314,7 +311,7 @@ TEST_P(SbrFloatSynthesis, DelayLinePositionAndFirstSlot) {
 // 32..63 are zero: two independent routes (a 64-point inverse FFT against two DCT-IVs; DCT-II
 // of 32 against DCT-II of 64).
 TEST_P(SbrFloatSynthesis, DownSampledIsEvenSamplesOfFullBank) {
-    const std::vector<float> full = FullWindow(), even = sbrtest::EvenPrototype();
+    const std::vector<float> full = sbrtest::FullPrototype(), even = sbrtest::EvenPrototype();
     for (Form f : kForms) {
         SCOPED_TRACE(static_cast<int>(f));
         const Bands wide(64, 20, 31, 32);
