@@ -11,6 +11,7 @@
 #include "tests/common/mp3_streams.h"
 #include "tests/common/mpg123_frames.h"
 #include "tests/common/run_tool.h"
+#include "tests/mp3_decoder/mp3_accuracy.h"
 #include "tests/mp3_encoder/mp3_test_encoder.h"
 #include "zelac.h"
 
@@ -130,6 +131,7 @@ struct Case {
 };
 
 struct Result {
+    std::vector<uint8_t> stream;
     std::vector<int16_t> in, out;
     zeltest::Mp3EncodeReport report;
     int channels = 0;
@@ -156,7 +158,8 @@ Result EncodeAndDecode(const Case& c, const std::vector<int16_t>* pcm = nullptr)
     cfg.mode = c.mode;
     cfg.crc = c.crc;
     cfg.scfsi = c.scfsi;
-    const std::vector<uint8_t> stream = zeltest::EncodeMp3(r.in, cfg, &r.report);
+    r.stream = zeltest::EncodeMp3(r.in, cfg, &r.report);
+    const std::vector<uint8_t>& stream = r.stream;
     const zeltest::Mp3EncodeReport& rep = r.report;
     EXPECT_EQ(rep.firstError, 0) << c.name << " at " << rep.errorAt;
     EXPECT_TRUE(rep.reservoirOk) << c.name;
@@ -190,6 +193,9 @@ TEST(Mp3Encoder, StreamsDecodeFrameByFrame) {
     };
     for (const Case& c : cases) {
         const Result r = EncodeAndDecode(c);
+        if (HasFailure()) return;
+        // The decoder assembled from the exports agrees with libmpg123 on the stream.
+        zeltest::ExpectMp3FullAccuracy(r.stream, c.name);
         if (HasFailure()) return;
     }
 }
