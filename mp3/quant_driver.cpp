@@ -68,7 +68,9 @@ struct Item {
     bool intensityRight;
 };
 
-void SetLimits(Item& it, const FrameSetup& s, const int32_t* pIsSfbBound) {
+// Coded bands: all (21 long, 12 per window) unless the right channel carries intensity positions
+// from its bound on.
+void SetLimits(Item& it, const int32_t* pIsSfbBound) {
     for (int32_t w = 0; w < 3; ++w) it.limit[w] = it.shortBlock ? 12 : (w == 0 ? 21 : 0);
     if (!it.intensityRight) return;
     if (!it.shortBlock) {
@@ -76,7 +78,6 @@ void SetLimits(Item& it, const FrameSetup& s, const int32_t* pIsSfbBound) {
         return;
     }
     for (int32_t w = 0; w < 3; ++w) it.limit[w] = std::min(12, pIsSfbBound[3 * it.gr + w]);
-    (void)s;
 }
 
 void LimitBandwidth(const Item& it, const FrameSetup& s, const BitReservoir_MP3& resv) {
@@ -326,7 +327,7 @@ ZelStatus QuantizeFrameMP3(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, const in
         it.psy = pPsyInfo + i;
         it.shortBlock = g.block_type == 2;
         it.intensityRight = s.intensity && it.ch == 1;
-        SetLimits(it, s, pIsSfbBound);
+        SetLimits(it, pIsSfbBound);
         int32_t isAhead = 0;
         for (int32_t j = i + 1; j < s.items; ++j) isAhead += s.intensity && j % s.nch == 1;
         const ItemResult r = QuantizeItem(it, s, pScfsi, pDstScaleFactor, *pResv, used, isAhead, pWork);
