@@ -648,6 +648,11 @@ struct PsyModelState_MP3 {
 };
 
 /* Layer III bit reservoir. */
+/* Kept by the caller for the whole stream; set up by zelsBitReservoirInit_MP3. */
+struct BitReservoir_MP3 {
+    int32_t bitsHeld; /* bits held now; a multiple of 8 after every frame */
+    int32_t maxBits;  /* the most the reservoir may hold */
+};
 
 ZelStatus zelsAnalysisFilterFree_PQMF_MP3_32f(AnalysisFilterState_PQMF_MP3_32f* pState);
 ZelStatus zelsAnalysisFilterGetSize_PQMF_MP3_32f(int32_t* pSize);

@@ -33,9 +33,10 @@ int32_t MaxOf(const int8_t* sf, int32_t first, int32_t last) {
     return m;
 }
 
-// MPEG-1 scalefac_compress and scale-factor bits from the written record.
-void ChooseCompress(const int8_t* sf, GranuleSideInfo_MP3* g, const int32_t* pScfsiCh,
-                    int32_t granule, GranuleQuantWork_MP3* pWork) {
+}  // namespace
+
+int32_t QuantScaleFactorBitsMP3(const int8_t* sf, GranuleSideInfo_MP3* g, const int32_t* pScfsiCh,
+                                int32_t granule) {
     const bool shortBlock = g->block_type == 2;
     const bool reuse[4] = {!shortBlock && granule == 1 && FlagSet(pScfsiCh, 0),
                            !shortBlock && granule == 1 && FlagSet(pScfsiCh, 1),
@@ -55,15 +56,10 @@ void ChooseCompress(const int8_t* sf, GranuleSideInfo_MP3* g, const int32_t* pSc
         }
     }
     const int32_t s1 = ScfSlen1_MP3[g->scalefac_compress & 15], s2 = ScfSlen2_MP3[g->scalefac_compress & 15];
-    if (shortBlock) {
-        pWork->part2Bits = 18 * (s1 + s2);
-        return;
-    }
-    pWork->part2Bits = (reuse[0] ? 0 : 6 * s1) + (reuse[1] ? 0 : 5 * s1) + (reuse[2] ? 0 : 5 * s2) +
-                       (reuse[3] ? 0 : 5 * s2);
+    if (shortBlock) return 18 * (s1 + s2);
+    return (reuse[0] ? 0 : 6 * s1) + (reuse[1] ? 0 : 5 * s1) + (reuse[2] ? 0 : 5 * s2) +
+           (reuse[3] ? 0 : 5 * s2);
 }
-
-}  // namespace
 
 void QuantSfbStepMP3(const int32_t* pMag, int32_t* pBandStep, const GranuleSideInfo_MP3* pSideInfo,
                      const int32_t* pRatio, const GranuleQuantWork_MP3* pWork,
@@ -116,7 +112,7 @@ void QuantScaleFactorsMP3(int32_t* pBandStep, int8_t* pScaleFactor,
         pWork->part2Bits = 0;
         return;
     }
-    ChooseCompress(pScaleFactor, pSideInfo, pScfsiCh, granule, pWork);
+    pWork->part2Bits = QuantScaleFactorBitsMP3(pScaleFactor, pSideInfo, pScfsiCh, granule);
 }
 
 }  // namespace zel

@@ -103,6 +103,11 @@ void QuantScaleFactorsMP3(int32_t* pBandStep, int8_t* pScaleFactor,
                           const int32_t* pScfsiCh, GranuleQuantWork_MP3* pWork, int32_t granule,
                           const int32_t* pLimit);
 
+// MPEG-1: chooses scalefac_compress (the first that codes the record's transmitted bytes; kept
+// when none does) and returns the scale-factor bits, leaving out the groups that granule 1 reuses.
+int32_t QuantScaleFactorBitsMP3(const int8_t* pScaleFactor, GranuleSideInfo_MP3* pSideInfo,
+                                const int32_t* pScfsiCh, int32_t granule);
+
 // Searches the global step (within -210..45), quantises the 576 magnitudes into pQuant, sets
 // big_values, regions, tables and count1 and returns the Huffman bits of pQuant, which never
 // exceed targetBits (values are dropped from the top when no step fits).

@@ -1,7 +1,7 @@
 // The quantisation search of one granule and channel: step estimates, scale factors and the
 // global step search, checked on random and extreme granules by packing each result with the
 // scale-factor packer and the Huffman encoder, decoding it with the Huffman decoder and
-// requantising the decoded values in double.
+// requantising the decoded values with the requantiser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,10 +116,6 @@ struct Granule {
 // Bits between two cursor positions.
 int64_t Advance(const uint8_t* from, const uint8_t* to, int32_t offset) { return (to - from) * 8 + offset; }
 
-long double Requantise(int32_t q, int32_t A) {
-    return std::pow(static_cast<long double>(std::abs(q)), 4.0L / 3) * std::exp2l(A / 4.0L) * 67108864.0L;
-}
-
 // Every property of a finished search that the stream and the decoder rely on.
 void CheckGranule(const Granule& G) {
     const std::string& name = G.s.name;
@@ -187,21 +183,31 @@ void CheckGranule(const Granule& G) {
     ASSERT_EQ(zelsHuffmanDecode_MP3_1u32s(&r, &rOffset, decoded.data(), &nonZero, &g, &G.h, G.bits), StatusOk) << name;
     for (int i = 0; i < kLines; ++i) ASSERT_EQ(decoded[i], ix[i]) << name << " line " << i;
 
-    const int mult = g.scalefac_scale ? 4 : 2;
+    // The library's requantiser on the decoded granule (one channel), short blocks reordered to
+    // subband order: window w, window line j at 18 (j / 6) + 6 w + j % 6.
+    std::vector<int32_t> xr(2 * kLines, 0), work(kLines);
+    std::copy(decoded.begin(), decoded.begin() + kLines, xr.begin());
+    int32_t bounds[2] = {nonZero, 0};
+    GranuleSideInfo_MP3 gq[2] = {g, g};
+    FrameHeader_MP3 mono = G.h;
+    mono.mode = 3;
+    int8_t sfq[80] = {};
+    std::copy(sfOut, sfOut + 40, sfq);
+    ASSERT_EQ(zelsReQuantize_MP3_32s_I(xr.data(), bounds, sfq, gq, &mono, work.data()), StatusOk) << name;
     for (int k = 0; k < G.Entries(); ++k) {
         int first, width;
         G.Band(k, &first, &width);
-        const int sfk = k < 36 || !G.Short() ? sfOut[k] : 0;
-        const int A = G.Short() ? g.global_gain - 210 - 8 * g.subblock_gain[k % 3] - mult * sfk
-                                : g.global_gain - 210 - mult * sfk;
+        const int32_t s = -zel::QuantBandStepMP3(g, G.sf, w.step, k);
         for (int i = first; i < first + width; ++i) {
-            const long double ref = Requantise(decoded[i], A);
-            const int32_t own = zel::QuantDequantLineMP3(G.q[i], -zel::QuantBandStepMP3(g, G.sf, w.step, k));
-            if (ref >= 2147483647.0L) {
-                ASSERT_EQ(own, 2147483647) << name;
-                continue;
+            int at = i;
+            if (G.Short()) {
+                const int j = G.Table()[k / 3] + (i - first);
+                at = 18 * (j / 6) + 6 * (k % 3) + j % 6;
             }
-            ASSERT_NEAR(own, ref, 1 + 1e-4L * ref) << name << " line " << i;
+            if (G.Short() && at >= 18 * ((bounds[0] + 17) / 18)) continue;  // undefined there
+            const int32_t own = zel::QuantDequantLineMP3(G.q[i], s) * G.sign[i];
+            const long double ref = xr[at];
+            ASSERT_NEAR(own, ref, 1 + 1e-4L * std::fabs(ref)) << name << " line " << i;
         }
     }
 }
