@@ -6,6 +6,7 @@
 #include "mp3/huffman_encode.h"
 #include "mp3/huffman_tables.h"
 #include "mp3/quantize.h"
+#include "mp3/requant_tables.h"
 
 namespace zel {
 namespace {
@@ -163,7 +164,7 @@ int32_t QuantBandStepMP3(const GranuleSideInfo_MP3& g, const int8_t* pScaleFacto
                          int32_t k) {
     const int64_t mult = g.scalefac_scale != 0 ? 4 : 2;
     if (g.block_type != 2) {
-        const int64_t pre = g.preflag != 0 ? PretabTable_MP3[k] : 0;
+        const int64_t pre = g.preflag != 0 ? kPretab_MP3[k] : 0;
         return static_cast<int32_t>(Saturate32(step - mult * (pScaleFactor[k] + pre)));
     }
     const int64_t gain = 8 * int64_t{g.subblock_gain[k % 3]};

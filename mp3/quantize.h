@@ -56,7 +56,6 @@ extern const int32_t DequantFracTable_MP3[4];      // 2^(-k/4) in Q31, k = 0 sat
 extern const int32_t RatioThresholdTable_MP3[19];  // Q31, falling
 extern const int32_t StepOffsetTable_MP3[20];
 extern const uint8_t RegionSplitTable_MP3[23][2];  // (region0_count, region1_count)
-extern const uint8_t PretabTable_MP3[22];          // pre-emphasis of long bands
 
 // ---- Line kernels ----
 
