@@ -50,10 +50,14 @@ void ReadPredictionFlags(BitReader& br, IcsInfo* ics, int32_t predSfbMax) {
     for (int32_t sfb = n; sfb < predSfbMax; ++sfb) ics->prediction_used[sfb] = 0;
 }
 
-// Long-window max_sfb; false when it is above 51.
-bool ReadLongMaxSfb(BitReader& br, IcsInfo* ics) {
+// Long-window max_sfb and predictor_data_present (predictor_reset cleared); false, with nothing
+// read after max_sfb, when it is above 51.
+bool ReadLongWindowFields(BitReader& br, IcsInfo* ics) {
     ics->max_sfb = AacGetField(br, 6);
-    return ics->max_sfb <= kAacMaxSfbLong;
+    if (ics->max_sfb > kAacMaxSfbLong) return false;
+    ics->predictor_data_present = AacGetField(br, 1);
+    ics->predictor_reset = 0;
+    return true;
 }
 
 void ReadLtpOf(BitReader& br, MainHeader* holder, LtpBlock* ltp) {
@@ -81,9 +85,7 @@ ZelStatus AacParseIcsInfo(BitReader& br, IcsInfo* ics, int32_t predSfbMax) {
     if (ics->window_sequence == kAacEightShortSequence) {
         ReadShortWindowFields(br, ics);
     } else {
-        if (!ReadLongMaxSfb(br, ics)) return StatusAacBadMaxSfb;
-        ics->predictor_data_present = AacGetField(br, 1);
-        ics->predictor_reset = 0;
+        if (!ReadLongWindowFields(br, ics)) return StatusAacBadMaxSfb;
         if (ics->predictor_data_present) {
             ReadPredictorReset(br, ics);
             ReadPredictionFlags(br, ics, predSfbMax);
@@ -101,9 +103,7 @@ ZelStatus AacParseIcsInfoMp4(BitReader& br, MainHeader* holder, IcsInfo* ics, in
     if (ics->window_sequence == kAacEightShortSequence) {
         ReadShortWindowFields(br, ics);
     } else {
-        if (!ReadLongMaxSfb(br, ics)) return StatusAacBadMaxSfb;
-        ics->predictor_data_present = AacGetField(br, 1);
-        ics->predictor_reset = 0;
+        if (!ReadLongWindowFields(br, ics)) return StatusAacBadMaxSfb;
         if (ics->predictor_data_present) {
             if (audioObjectType == 1) {
                 ReadPredictorReset(br, ics);
