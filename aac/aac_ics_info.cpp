@@ -60,11 +60,6 @@ bool ReadLongWindowFields(BitReader& br, IcsInfo* ics) {
     return true;
 }
 
-void ReadLtpOf(BitReader& br, MainHeader* holder, LtpBlock* ltp) {
-    ltp->ltp_data_present = AacGetField(br, 1);
-    if (ltp->ltp_data_present) AacParseLtpData(br, holder, ltp);
-}
-
 }  // namespace
 
 int32_t AacDeriveWindowGroups(int32_t grouping, int32_t* groupLength) {
@@ -114,8 +109,8 @@ ZelStatus AacParseIcsInfoMp4(BitReader& br, MainHeader* holder, IcsInfo* ics, in
             } else {
                 holder->max_sfb = ics->max_sfb;
                 holder->window_sequence = ics->window_sequence;
-                ReadLtpOf(br, holder, &holder->ltp[0]);
-                if (commonWindow != 0) ReadLtpOf(br, holder, &holder->ltp[1]);
+                AacParseOptionalLtpData(br, holder, &holder->ltp[0]);
+                if (commonWindow != 0) AacParseOptionalLtpData(br, holder, &holder->ltp[1]);
             }
         }
     }

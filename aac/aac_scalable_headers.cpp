@@ -56,8 +56,7 @@ ZelStatus ParseMainChannel(BitReader& br, MainHeader* h, int32_t ch) {
     if (s != StatusOk) return s;
     LtpBlock* ltp = &h->ltp[ch];
     std::memset(ltp, 0, sizeof(LtpBlock));
-    ltp->ltp_data_present = AacGetField(br, 1);
-    if (ltp->ltp_data_present) AacParseLtpData(br, h, ltp);
+    AacParseOptionalLtpData(br, h, ltp);
     return StatusOk;
 }
 

@@ -104,4 +104,9 @@ void AacParseLtpData(BitReader& br, const MainHeader* holder, LtpBlock* ltp) {
     }
 }
 
+void AacParseOptionalLtpData(BitReader& br, const MainHeader* holder, LtpBlock* ltp) {
+    ltp->ltp_data_present = AacGetField(br, 1);
+    if (ltp->ltp_data_present) AacParseLtpData(br, holder, ltp);
+}
+
 }  // namespace zel
