@@ -42,6 +42,11 @@ inline int32_t AacGetField(BitReader& br, int32_t n) {
     return static_cast<int32_t>(br.Read(n));
 }
 
+// count bytes (8-bit fields) into dst.
+inline void AacReadBytes(BitReader& br, int32_t count, uint8_t* dst) {
+    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(br.Read(8));
+}
+
 // The offset check of every export that takes a cursor: above 7, compared unsigned.
 inline bool AacBadBitOffset(const int32_t* pBitOffset) {
     return static_cast<uint32_t>(*pBitOffset) > 7u;

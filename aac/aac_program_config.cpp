@@ -57,9 +57,7 @@ void AacParsePrgCfgElt(BitReader& br, PrgCfgElt* pce) {
 
     AacByteAlign(br);
     pce->comment_field_bytes = AacGetField(br, 8);
-    for (int32_t i = 0; i < pce->comment_field_bytes; ++i) {
-        pce->comment_field_data[i] = static_cast<uint8_t>(AacGetBits(br, 8));
-    }
+    AacReadBytes(br, pce->comment_field_bytes, pce->comment_field_data);
 }
 
 ZelStatus zelsDecodePrgCfgElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
