@@ -27,7 +27,7 @@ void SetLongWindowGroup(IcsInfo* ics) {
 }
 
 void FinishGroups(IcsInfo* ics) {
-    if (ics->window_sequence == kAacEightShortSequence) {
+    if (ics->window_sequence == kAacEightShort) {
         ics->num_window_groups =
             AacDeriveWindowGroups(ics->scale_factor_grouping, ics->window_group_length);
     } else {
@@ -77,7 +77,7 @@ int32_t AacDeriveWindowGroups(int32_t grouping, int32_t* groupLength) {
 
 ZelStatus AacParseIcsInfo(BitReader& br, IcsInfo* ics, int32_t predSfbMax) {
     ReadWindowFields(br, ics);
-    if (ics->window_sequence == kAacEightShortSequence) {
+    if (ics->window_sequence == kAacEightShort) {
         ReadShortWindowFields(br, ics);
     } else {
         if (!ReadLongWindowFields(br, ics)) return StatusAacBadMaxSfb;
@@ -95,7 +95,7 @@ ZelStatus AacParseIcsInfoMp4(BitReader& br, MainHeader* holder, IcsInfo* ics, in
     ReadWindowFields(br, ics);
     holder->ltp[0].ltp_data_present = 0;
     holder->ltp[1].ltp_data_present = 0;
-    if (ics->window_sequence == kAacEightShortSequence) {
+    if (ics->window_sequence == kAacEightShort) {
         ReadShortWindowFields(br, ics);
     } else {
         if (!ReadLongWindowFields(br, ics)) return StatusAacBadMaxSfb;

@@ -24,7 +24,7 @@ ChannelWindows FromIcs(const IcsInfo* ics) {
 
 // num_windows, window_length and num_swb of the channel.
 void SetWindowShape(NoiselessChannelInfo* ch, int32_t windowSequence) {
-    const bool isShort = windowSequence == kAacEightShortSequence;
+    const bool isShort = windowSequence == kAacEightShort;
     const int32_t sfi = ch->sampling_frequency_index;
     ch->num_windows = isShort ? 8 : 1;
     ch->window_length = isShort ? 128 : 1024;
@@ -54,7 +54,7 @@ struct PulseData {
 
 ZelStatus ParseChannelTools(BitReader& br, const ChannelWindows& w, NoiselessChannelInfo* ch,
                             int8_t* pTnsCoef, PulseData* pulses) {
-    const bool isShort = w.windowSequence == kAacEightShortSequence;
+    const bool isShort = w.windowSequence == kAacEightShort;
     const int32_t pulsePresent = AacGetField(br, 1);
     if (pulsePresent && isShort) return StatusAacBadPulseData;
     ch->pulse_data_present = pulsePresent;
@@ -103,7 +103,7 @@ ZelStatus DecodeChannel(BitReader& br, const ChannelWindows& w, NoiselessChannel
                              ch->sect_cb, ch->sect_end, ch->sampling_frequency_index,
                              ch->window_length);
     if (s != StatusOk) return s;
-    if (withTools && pulses.numPulse > 0 && w.windowSequence != kAacEightShortSequence) {
+    if (withTools && pulses.numPulse > 0 && w.windowSequence != kAacEightShort) {
         return AacApplyPulses(out.quantSpec, pulses.numPulse, pulses.startSfb, pulses.offset,
                               pulses.amp, AacSwbOffsetLong[ch->sampling_frequency_index],
                               ch->window_length);

@@ -25,7 +25,7 @@ ZelStatus ParseTnsInto(BitReader& br, int32_t windowSequence, TnsBlock* tns) {
 void ReadMainWindowInfo(BitReader& br, MainHeader* h) {
     h->window_sequence = AacGetField(br, 2);
     h->window_shape = AacGetField(br, 1);
-    if (h->window_sequence == kAacEightShortSequence) {
+    if (h->window_sequence == kAacEightShort) {
         h->max_sfb = AacGetField(br, 4);
         h->scale_factor_grouping = AacGetField(br, 7);
         h->num_window_groups = AacDeriveWindowGroups(h->scale_factor_grouping,
@@ -89,7 +89,7 @@ ZelStatus zelsDecodeMainHeader_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
 void AacParseDiffControlLr(BitReader& br, int32_t windowSequence, int32_t lastMaxSfbMs,
                            int32_t maxSfbCore, int32_t maxSfb, const uint8_t* msUsed,
                            int32_t* pDiffControl) {
-    if (windowSequence == kAacEightShortSequence) {
+    if (windowSequence == kAacEightShort) {
         if (lastMaxSfbMs == 0) {
             for (int32_t i = 0; i < 8; ++i) pDiffControl[i] = AacGetField(br, 1);
         }
@@ -125,7 +125,7 @@ ZelStatus CheckExtensionArgs(const ExtensionLayer& a, const ExtensionHeader* h) 
 void ReadExtensionMsMask(BitReader& br, const ExtensionLayer& a, ExtensionHeader* h) {
     h->ms_mask_present = AacGetField(br, 2);
     if (h->ms_mask_present != 1) return;
-    const int32_t rows = a.windowSequence == kAacEightShortSequence ? 4 : 1;
+    const int32_t rows = a.windowSequence == kAacEightShort ? 4 : 1;
     for (int32_t g = 0; g < rows; ++g) {
         for (int32_t sfb = a.lastMaxSfbMs; sfb < h->max_sfb; ++sfb) {
             h->ms_used[kMsRowWidth * g + sfb] = static_cast<uint8_t>(AacGetBits(br, 1));
@@ -134,7 +134,7 @@ void ReadExtensionMsMask(BitReader& br, const ExtensionLayer& a, ExtensionHeader
 }
 
 ZelStatus ParseExtension(BitReader& br, const ExtensionLayer& a, ExtensionHeader* h) {
-    if (a.windowSequence == kAacEightShortSequence) {
+    if (a.windowSequence == kAacEightShort) {
         h->max_sfb = AacGetField(br, 4);
     } else {
         h->max_sfb = AacGetField(br, 6);
