@@ -35,8 +35,8 @@ ZelStatus AacCheckWindowLayout(int32_t numWinGroup, const int32_t* pWinGroupLen,
 ZelStatus AacSelectBands(int32_t numWinGroup, const int32_t* pWinGroupLen, int32_t maxSfb,
                          int32_t samplingRateIndex, int32_t winLen, AacBandLayout* pLayout) {
     const bool isShort = winLen == kAacShortWindowLength;
-    pLayout->swb = isShort ? AacSwbOffsetShort[samplingRateIndex] : AacSwbOffsetLong[samplingRateIndex];
-    pLayout->numSwb = isShort ? AacNumSwbShort[samplingRateIndex] : AacNumSwbLong[samplingRateIndex];
+    pLayout->swb = AacSwbOffsets(isShort, samplingRateIndex);
+    pLayout->numSwb = AacNumSwb(isShort, samplingRateIndex);
     pLayout->winLen = winLen;
     pLayout->numGroups = numWinGroup;
     pLayout->groupLen = isShort ? pWinGroupLen : nullptr;

@@ -16,6 +16,12 @@ extern const int16_t* const AacSwbOffsetShort[kAacNumSamplingIndices];
 extern const int32_t AacNumSwbLong[kAacNumSamplingIndices];
 extern const int32_t AacNumSwbShort[kAacNumSamplingIndices];
 
+// The band starts and the band count of sampling index i for short or long windows.
+inline const int16_t* AacSwbOffsets(bool isShort, int32_t i) {
+    return isShort ? AacSwbOffsetShort[i] : AacSwbOffsetLong[i];
+}
+inline int32_t AacNumSwb(bool isShort, int32_t i) { return isShort ? AacNumSwbShort[i] : AacNumSwbLong[i]; }
+
 }  // namespace zel
 
 #endif  // ZELAC_AAC_AAC_BAND_TABLES_H

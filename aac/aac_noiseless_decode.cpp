@@ -28,7 +28,7 @@ void SetWindowShape(NoiselessChannelInfo* ch, int32_t windowSequence) {
     const int32_t sfi = ch->sampling_frequency_index;
     ch->num_windows = isShort ? 8 : 1;
     ch->window_length = isShort ? 128 : 1024;
-    ch->num_swb = isShort ? AacNumSwbShort[sfi] : AacNumSwbLong[sfi];
+    ch->num_swb = AacNumSwb(isShort, sfi);
 }
 
 // 1-8 groups of at least one window that add up to the window count, then max_sfb within the
