@@ -1,7 +1,6 @@
 #include "aac/aac_band_layout.h"
 
 #include "aac/aac_band_tables.h"
-#include "aac/aac_ics_info.h"
 
 namespace zel {
 
@@ -25,10 +24,8 @@ ZelStatus AacCheckWindowLayout(int32_t numWinGroup, const int32_t* pWinGroupLen,
     } else {
         return StatusAacBadWindowLength;
     }
-    if (static_cast<uint32_t>(maxSfb) > static_cast<uint32_t>(kAacMaxSfbLong)) {
-        return StatusAacBadMaxSfb;
-    }
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
     return StatusOk;
 }
 

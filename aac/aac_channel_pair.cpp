@@ -62,7 +62,7 @@ ZelStatus zelsDecodeChanPairElt_MP4_AAC(uint8_t** ppBitStream, int32_t* pBitOffs
     if (s != StatusOk) return s;
     if (pLtpHolder == nullptr) return StatusNullPointer;
     if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
-    if (static_cast<uint32_t>(predSfbMax) > kAacMaxSfbLong) return StatusAacBadMaxSfb;
+    if (!AacValidMaxSfb(predSfbMax)) return StatusAacBadMaxSfb;
     return ParsePair(ppBitStream, pBitOffset, pIcsInfo, pChanPairElt, [&](BitReader& br) {
         return AacParseIcsInfoMp4(br, pLtpHolder, pIcsInfo, predSfbMax, audioObjectType, 1);
     });

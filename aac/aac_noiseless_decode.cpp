@@ -123,9 +123,7 @@ ZelStatus zelsNoiselessDecoder_LC_AAC(uint8_t** ppBitStream, int32_t* pBitOffset
     }
     if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
     if (static_cast<uint32_t>(commonWin) > 1u) return StatusAacBadCommonWindow;
-    if (static_cast<uint32_t>(pChInfo->sampling_frequency_index) > 11u) {
-        return StatusAacBadSamplingIndex;
-    }
+    if (!AacValidSamplingIndex(pChInfo->sampling_frequency_index)) return StatusAacBadSamplingIndex;
     if (pChInfo->pred_sfb_max != 0) return StatusAacBadPredSfbMax;
 
     BitReader br(*ppBitStream, *pBitOffset);
@@ -161,12 +159,8 @@ ZelStatus zelsNoiselessDecode_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
     if (static_cast<uint32_t>(windowSequence) > 3u) return StatusAacBadWindowSequence;
     if (static_cast<uint32_t>(scalableFlag) > 1u) return StatusAacBadScalableFlag;
     if (static_cast<uint32_t>(audioObjectType) > 16u) return StatusAacBadObjectType;
-    if (static_cast<uint32_t>(maxSfb) > static_cast<uint32_t>(kAacMaxSfbLong)) {
-        return StatusAacBadMaxSfb;
-    }
-    if (static_cast<uint32_t>(pChInfo->sampling_frequency_index) > 11u) {
-        return StatusAacBadSamplingIndex;
-    }
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(pChInfo->sampling_frequency_index)) return StatusAacBadSamplingIndex;
 
     BitReader br(*ppBitStream, *pBitOffset);
     const Outputs out{pScaleFactor, pQuantSpec, pSfbCb, pTnsCoef};

@@ -112,10 +112,7 @@ ZelStatus CheckExtensionArgs(const ExtensionLayer& a, const ExtensionHeader* h) 
     if (static_cast<uint32_t>(a.tnsFlag) > 1u) return StatusAacBadLayerFlag;
     if (static_cast<uint32_t>(a.msFlag) > 1u) return StatusAacBadMsFlag;
     if (static_cast<uint32_t>(a.diffCtrlFlag) > 1u) return StatusAacBadDiffControlFlag;
-    if (static_cast<uint32_t>(a.lastMaxSfbMs) > kAacMaxSfbLong ||
-        static_cast<uint32_t>(a.maxSfbCore) > kAacMaxSfbLong) {
-        return StatusAacBadMaxSfb;
-    }
+    if (!AacValidMaxSfb(a.lastMaxSfbMs) || !AacValidMaxSfb(a.maxSfbCore)) return StatusAacBadMaxSfb;
     if (static_cast<uint32_t>(a.windowSequence) > 3u) return StatusAacBadWindowSequence;
     if (a.msFlag == 1 && h->ms_used == nullptr) return StatusNullPointer;
     return StatusOk;

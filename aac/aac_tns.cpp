@@ -183,8 +183,8 @@ ZelStatus zelsDecodeTNS_AAC_32s_I(int32_t* pSrcDst, const int32_t* pNumFilt, con
                     maxSfb, samplingRateIndex, winLen};
     if (AnyNull(t)) return StatusNullPointer;
     if (winLen != 128 && winLen != 1024) return StatusAacBadWindowLength;
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
-    if (static_cast<uint32_t>(maxSfb) > 51u) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
     const ZelStatus s = CheckBands(t);
     if (s != StatusOk) return s;
     return WalkWindows<true>(t);
@@ -199,8 +199,8 @@ ZelStatus zelsEncodeTNS_AAC_32s_I(int32_t* pSrcDst, const int32_t* pNumFilt, con
     if (AnyNull(t)) return StatusNullPointer;
     if (winLen != 128 && winLen != 1024) return StatusAacBadWindowLength;
     if (profile != 1) return StatusAacBadProfile;
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
-    if (static_cast<uint32_t>(maxSfb) > 51u) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
     const ZelStatus s = CheckBands(t);
     if (s != StatusOk) return s;
     return WalkWindows<false>(t);
