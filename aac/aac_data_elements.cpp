@@ -6,11 +6,9 @@ namespace zel {
 
 ZelStatus zelsDecodeDatStrElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, int32_t* pDataTag,
                                   int32_t* pDataCnt, uint8_t* pDataElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pDataTag == nullptr ||
-        pDataCnt == nullptr || pDataElt == nullptr || *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pDataTag == nullptr || pDataCnt == nullptr || pDataElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     BitReader br(*ppBitStream, *pBitOffset);
     *pDataTag = AacGetField(br, 4);
     const int32_t alignFlag = AacGetField(br, 1);
@@ -25,11 +23,9 @@ ZelStatus zelsDecodeDatStrElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, in
 
 ZelStatus zelsDecodeFillElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, int32_t* pFillCnt,
                                 uint8_t* pFillElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pFillCnt == nullptr ||
-        pFillElt == nullptr || *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pFillCnt == nullptr || pFillElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     BitReader br(*ppBitStream, *pBitOffset);
     int32_t count = AacGetField(br, 4);
     if (count == 15) count += AacGetField(br, 8) - 1;  // at most 269

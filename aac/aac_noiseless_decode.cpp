@@ -116,12 +116,12 @@ ZelStatus DecodeChannel(BitReader& br, const ChannelWindows& w, NoiselessChannel
 ZelStatus zelsNoiselessDecoder_LC_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, int32_t commonWin,
                                       NoiselessChannelInfo* pChInfo, int16_t* pScaleFactor,
                                       int32_t* pQuantSpec, uint8_t* pSfbCb, int8_t* pTnsCoef) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pChInfo == nullptr ||
-        pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
-        pTnsCoef == nullptr || *ppBitStream == nullptr || pChInfo->ics_info == nullptr) {
+    if (pChInfo == nullptr || pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
+        pTnsCoef == nullptr || pChInfo->ics_info == nullptr) {
         return StatusNullPointer;
     }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (static_cast<uint32_t>(commonWin) > 1u) return StatusAacBadCommonWindow;
     if (!AacValidSamplingIndex(pChInfo->sampling_frequency_index)) return StatusAacBadSamplingIndex;
     if (pChInfo->pred_sfb_max != 0) return StatusAacBadPredSfbMax;
@@ -148,13 +148,13 @@ ZelStatus zelsNoiselessDecode_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
                                   NoiselessChannelInfo* pChInfo, int32_t windowSequence,
                                   int32_t maxSfb, int32_t commonWin, int32_t scalableFlag,
                                   int32_t audioObjectType) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pChInfo == nullptr ||
-        pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
-        pTnsCoef == nullptr || *ppBitStream == nullptr || pMainHeader == nullptr ||
+    if (pChInfo == nullptr || pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
+        pTnsCoef == nullptr || pMainHeader == nullptr ||
         (scalableFlag == 0 && pChInfo->ics_info == nullptr)) {
         return StatusNullPointer;
     }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (static_cast<uint32_t>(commonWin) > 1u) return StatusAacBadCommonWindow;
     if (static_cast<uint32_t>(windowSequence) > 3u) return StatusAacBadWindowSequence;
     if (static_cast<uint32_t>(scalableFlag) > 1u) return StatusAacBadScalableFlag;

@@ -62,11 +62,9 @@ void AacParsePrgCfgElt(BitReader& br, PrgCfgElt* pce) {
 
 ZelStatus zelsDecodePrgCfgElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
                                   PrgCfgElt* pPrgCfgElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pPrgCfgElt == nullptr ||
-        *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pPrgCfgElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     BitReader br(*ppBitStream, *pBitOffset);
     AacParsePrgCfgElt(br, pPrgCfgElt);
     br.Store(ppBitStream, pBitOffset);

@@ -65,11 +65,9 @@ ZelStatus ParseMainChannel(BitReader& br, MainHeader* h, int32_t ch) {
 ZelStatus zelsDecodeMainHeader_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
                                    MainHeader* pMainHeader, int32_t channelNum,
                                    int32_t monoStereoFlag) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pMainHeader == nullptr ||
-        *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pMainHeader == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (channelNum != 1 && channelNum != 2) return StatusAacBadChannelNumber;
     if (static_cast<uint32_t>(monoStereoFlag) > 1u) return StatusAacBadLayerFlag;
     if (channelNum == 2 && pMainHeader->ms_used == nullptr) return StatusNullPointer;
@@ -159,11 +157,9 @@ ZelStatus zelsDecodeExtensionHeader_AAC(uint8_t** ppBitStream, int32_t* pBitOffs
                                         ExtensionHeader* pExtHeader, int32_t tnsFlag,
                                         int32_t msFlag, int32_t diffCtrlFlag, int32_t lastMaxSfbMs,
                                         int32_t maxSfbCore, int32_t windowSequence) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pExtHeader == nullptr ||
-        *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pExtHeader == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     const ExtensionLayer layer{tnsFlag, msFlag, diffCtrlFlag, lastMaxSfbMs, maxSfbCore,
                                windowSequence};
     const ZelStatus bad = CheckExtensionArgs(layer, pExtHeader);
