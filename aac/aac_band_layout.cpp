@@ -1,7 +1,6 @@
 #include "aac/aac_band_layout.h"
 
 #include "aac/aac_band_tables.h"
-#include "aac/aac_ics_info.h"
 
 namespace zel {
 
@@ -25,18 +24,16 @@ ZelStatus AacCheckWindowLayout(int32_t numWinGroup, const int32_t* pWinGroupLen,
     } else {
         return StatusAacBadWindowLength;
     }
-    if (static_cast<uint32_t>(maxSfb) > static_cast<uint32_t>(kAacMaxSfbLong)) {
-        return StatusAacBadMaxSfb;
-    }
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
     return StatusOk;
 }
 
 ZelStatus AacSelectBands(int32_t numWinGroup, const int32_t* pWinGroupLen, int32_t maxSfb,
                          int32_t samplingRateIndex, int32_t winLen, AacBandLayout* pLayout) {
     const bool isShort = winLen == kAacShortWindowLength;
-    pLayout->swb = isShort ? AacSwbOffsetShort[samplingRateIndex] : AacSwbOffsetLong[samplingRateIndex];
-    pLayout->numSwb = isShort ? AacNumSwbShort[samplingRateIndex] : AacNumSwbLong[samplingRateIndex];
+    pLayout->swb = AacSwbOffsets(isShort, samplingRateIndex);
+    pLayout->numSwb = AacNumSwb(isShort, samplingRateIndex);
     pLayout->winLen = winLen;
     pLayout->numGroups = numWinGroup;
     pLayout->groupLen = isShort ? pWinGroupLen : nullptr;

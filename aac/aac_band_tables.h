@@ -8,6 +8,15 @@
 namespace zel {
 
 constexpr int32_t kAacNumSamplingIndices = 12;
+constexpr int32_t kAacMaxSfbLong = 51;  // the most bands of a long-window table: the max_sfb limit
+
+// The range checks of the exports, compared unsigned so that negative values fail too.
+constexpr bool AacValidSamplingIndex(int32_t i) {
+    return static_cast<uint32_t>(i) < static_cast<uint32_t>(kAacNumSamplingIndices);
+}
+constexpr bool AacValidMaxSfb(int32_t maxSfb) {
+    return static_cast<uint32_t>(maxSfb) <= static_cast<uint32_t>(kAacMaxSfbLong);
+}
 
 // AacSwbOffsetLong[i][0..AacNumSwbLong[i]]: 0, ..., 1024.
 extern const int16_t* const AacSwbOffsetLong[kAacNumSamplingIndices];
@@ -15,6 +24,12 @@ extern const int16_t* const AacSwbOffsetLong[kAacNumSamplingIndices];
 extern const int16_t* const AacSwbOffsetShort[kAacNumSamplingIndices];
 extern const int32_t AacNumSwbLong[kAacNumSamplingIndices];
 extern const int32_t AacNumSwbShort[kAacNumSamplingIndices];
+
+// The band starts and the band count of sampling index i for short or long windows.
+inline const int16_t* AacSwbOffsets(bool isShort, int32_t i) {
+    return isShort ? AacSwbOffsetShort[i] : AacSwbOffsetLong[i];
+}
+inline int32_t AacNumSwb(bool isShort, int32_t i) { return isShort ? AacNumSwbShort[i] : AacNumSwbLong[i]; }
 
 }  // namespace zel
 

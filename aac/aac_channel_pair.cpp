@@ -6,15 +6,6 @@
 namespace zel {
 namespace {
 
-ZelStatus CheckPairArgs(uint8_t** ppBitStream, const int32_t* pBitOffset, const IcsInfo* pIcsInfo,
-                        const ChanPairElt* pChanPairElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pIcsInfo == nullptr ||
-        pChanPairElt == nullptr || *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    return StatusOk;
-}
-
 // ms_mask_present and, when it is 1, one flag per group and band (2, all bands, reads nothing).
 void ReadMsMask(BitReader& br, const IcsInfo* ics, ChanPairElt* cpe) {
     cpe->ms_mask_present = AacGetField(br, 2);
@@ -45,9 +36,9 @@ ZelStatus ParsePair(uint8_t** ppBitStream, int32_t* pBitOffset, IcsInfo* ics, Ch
 
 ZelStatus zelsDecodeChanPairElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, IcsInfo* pIcsInfo,
                                     ChanPairElt* pChanPairElt, int32_t predSfbMax) {
-    const ZelStatus s = CheckPairArgs(ppBitStream, pBitOffset, pIcsInfo, pChanPairElt);
-    if (s != StatusOk) return s;
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pIcsInfo == nullptr || pChanPairElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (static_cast<uint32_t>(predSfbMax) > kAacMaxPredSfb) return StatusAacBadPredSfbMax;
     return ParsePair(ppBitStream, pBitOffset, pIcsInfo, pChanPairElt, [&](BitReader& br) {
         return AacParseIcsInfo(br, pIcsInfo, predSfbMax);
@@ -58,11 +49,10 @@ ZelStatus zelsDecodeChanPairElt_MP4_AAC(uint8_t** ppBitStream, int32_t* pBitOffs
                                         IcsInfo* pIcsInfo, ChanPairElt* pChanPairElt,
                                         MainHeader* pLtpHolder, int32_t predSfbMax,
                                         int32_t audioObjectType) {
-    const ZelStatus s = CheckPairArgs(ppBitStream, pBitOffset, pIcsInfo, pChanPairElt);
-    if (s != StatusOk) return s;
-    if (pLtpHolder == nullptr) return StatusNullPointer;
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
-    if (static_cast<uint32_t>(predSfbMax) > kAacMaxSfbLong) return StatusAacBadMaxSfb;
+    if (pIcsInfo == nullptr || pChanPairElt == nullptr || pLtpHolder == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
+    if (!AacValidMaxSfb(predSfbMax)) return StatusAacBadMaxSfb;
     return ParsePair(ppBitStream, pBitOffset, pIcsInfo, pChanPairElt, [&](BitReader& br) {
         return AacParseIcsInfoMp4(br, pLtpHolder, pIcsInfo, predSfbMax, audioObjectType, 1);
     });

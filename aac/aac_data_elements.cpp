@@ -3,28 +3,19 @@
 #include "frame/export_impls.h"
 
 namespace zel {
-namespace {
-
-void ReadBytes(BitReader& br, int32_t count, uint8_t* dst) {
-    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(AacGetBits(br, 8));
-}
-
-}  // namespace
 
 ZelStatus zelsDecodeDatStrElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, int32_t* pDataTag,
                                   int32_t* pDataCnt, uint8_t* pDataElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pDataTag == nullptr ||
-        pDataCnt == nullptr || pDataElt == nullptr || *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pDataTag == nullptr || pDataCnt == nullptr || pDataElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     BitReader br(*ppBitStream, *pBitOffset);
     *pDataTag = AacGetField(br, 4);
     const int32_t alignFlag = AacGetField(br, 1);
     int32_t count = AacGetField(br, 8);
     if (count == 255) count += AacGetField(br, 8);  // at most 510
     if (alignFlag) AacByteAlign(br);
-    ReadBytes(br, count, pDataElt);
+    AacReadBytes(br, count, pDataElt);
     *pDataCnt = count;
     br.Store(ppBitStream, pBitOffset);
     return StatusOk;
@@ -32,15 +23,13 @@ ZelStatus zelsDecodeDatStrElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, in
 
 ZelStatus zelsDecodeFillElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, int32_t* pFillCnt,
                                 uint8_t* pFillElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pFillCnt == nullptr ||
-        pFillElt == nullptr || *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pFillCnt == nullptr || pFillElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     BitReader br(*ppBitStream, *pBitOffset);
     int32_t count = AacGetField(br, 4);
     if (count == 15) count += AacGetField(br, 8) - 1;  // at most 269
-    ReadBytes(br, count, pFillElt);
+    AacReadBytes(br, count, pFillElt);
     *pFillCnt = count;
     br.Store(ppBitStream, pBitOffset);
     return StatusOk;

@@ -2,8 +2,6 @@
 #include <cstring>
 
 #include "aac/aac_band_layout.h"
-#include "aac/aac_band_tables.h"
-#include "aac/aac_ics_info.h"
 #include "frame/export_impls.h"
 
 namespace zel {
@@ -13,16 +11,13 @@ ZelStatus zelsDeinterleaveSpectrum_AAC_32s(const int32_t* pSrc, int32_t* pDst, i
                                            int32_t samplingRateIndex, int32_t winLen) {
     if (pSrc == nullptr || pDst == nullptr || pWinGroupLen == nullptr) return StatusNullPointer;
     if (winLen != kAacShortWindowLength) return StatusAacBadWindowLength;
-    if (numWinGroup < 1 || numWinGroup > 8) return StatusAacBadWindowGroups;
-    const ZelStatus s = AacCheckGroupLengths(numWinGroup, pWinGroupLen);
+    ZelStatus s = AacCheckWindowLayout(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen);
     if (s != StatusOk) return s;
-    if (static_cast<uint32_t>(maxSfb) > static_cast<uint32_t>(kAacMaxSfbLong)) {
-        return StatusAacBadMaxSfb;
-    }
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
-    if (AacNumSwbShort[samplingRateIndex] < maxSfb) return StatusAacBadMaxSfb;
+    AacBandLayout lay;
+    s = AacSelectBands(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen, &lay);
+    if (s != StatusOk) return s;
 
-    const int16_t* swb = AacSwbOffsetShort[samplingRateIndex];
+    const int16_t* swb = lay.swb;
     const int32_t top = swb[maxSfb];
     for (int32_t g = 0; g < numWinGroup; ++g) {
         const int32_t n = pWinGroupLen[g];

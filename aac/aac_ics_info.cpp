@@ -27,7 +27,7 @@ void SetLongWindowGroup(IcsInfo* ics) {
 }
 
 void FinishGroups(IcsInfo* ics) {
-    if (ics->window_sequence == kAacEightShortSequence) {
+    if (ics->window_sequence == kAacEightShort) {
         ics->num_window_groups =
             AacDeriveWindowGroups(ics->scale_factor_grouping, ics->window_group_length);
     } else {
@@ -50,15 +50,14 @@ void ReadPredictionFlags(BitReader& br, IcsInfo* ics, int32_t predSfbMax) {
     for (int32_t sfb = n; sfb < predSfbMax; ++sfb) ics->prediction_used[sfb] = 0;
 }
 
-// Long-window max_sfb; false when it is above 51.
-bool ReadLongMaxSfb(BitReader& br, IcsInfo* ics) {
+// Long-window max_sfb and predictor_data_present (predictor_reset cleared); false, with nothing
+// read after max_sfb, when it is above 51.
+bool ReadLongWindowFields(BitReader& br, IcsInfo* ics) {
     ics->max_sfb = AacGetField(br, 6);
-    return ics->max_sfb <= kAacMaxSfbLong;
-}
-
-void ReadLtpOf(BitReader& br, MainHeader* holder, LtpBlock* ltp) {
-    ltp->ltp_data_present = AacGetField(br, 1);
-    if (ltp->ltp_data_present) AacParseLtpData(br, holder, ltp);
+    if (ics->max_sfb > kAacMaxSfbLong) return false;
+    ics->predictor_data_present = AacGetField(br, 1);
+    ics->predictor_reset = 0;
+    return true;
 }
 
 }  // namespace
@@ -78,12 +77,10 @@ int32_t AacDeriveWindowGroups(int32_t grouping, int32_t* groupLength) {
 
 ZelStatus AacParseIcsInfo(BitReader& br, IcsInfo* ics, int32_t predSfbMax) {
     ReadWindowFields(br, ics);
-    if (ics->window_sequence == kAacEightShortSequence) {
+    if (ics->window_sequence == kAacEightShort) {
         ReadShortWindowFields(br, ics);
     } else {
-        if (!ReadLongMaxSfb(br, ics)) return StatusAacBadMaxSfb;
-        ics->predictor_data_present = AacGetField(br, 1);
-        ics->predictor_reset = 0;
+        if (!ReadLongWindowFields(br, ics)) return StatusAacBadMaxSfb;
         if (ics->predictor_data_present) {
             ReadPredictorReset(br, ics);
             ReadPredictionFlags(br, ics, predSfbMax);
@@ -98,12 +95,10 @@ ZelStatus AacParseIcsInfoMp4(BitReader& br, MainHeader* holder, IcsInfo* ics, in
     ReadWindowFields(br, ics);
     holder->ltp[0].ltp_data_present = 0;
     holder->ltp[1].ltp_data_present = 0;
-    if (ics->window_sequence == kAacEightShortSequence) {
+    if (ics->window_sequence == kAacEightShort) {
         ReadShortWindowFields(br, ics);
     } else {
-        if (!ReadLongMaxSfb(br, ics)) return StatusAacBadMaxSfb;
-        ics->predictor_data_present = AacGetField(br, 1);
-        ics->predictor_reset = 0;
+        if (!ReadLongWindowFields(br, ics)) return StatusAacBadMaxSfb;
         if (ics->predictor_data_present) {
             if (audioObjectType == 1) {
                 ReadPredictorReset(br, ics);
@@ -114,8 +109,8 @@ ZelStatus AacParseIcsInfoMp4(BitReader& br, MainHeader* holder, IcsInfo* ics, in
             } else {
                 holder->max_sfb = ics->max_sfb;
                 holder->window_sequence = ics->window_sequence;
-                ReadLtpOf(br, holder, &holder->ltp[0]);
-                if (commonWindow != 0) ReadLtpOf(br, holder, &holder->ltp[1]);
+                AacParseOptionalLtpData(br, holder, &holder->ltp[0]);
+                if (commonWindow != 0) AacParseOptionalLtpData(br, holder, &holder->ltp[1]);
             }
         }
     }

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "aac/aac_band_tables.h"
+#include "aac/aac_window_sequences.h"
 #include "vlc/bit_reader.h"
 #include "zelac.h"
 
 namespace zel {
 
-constexpr int32_t kAacEightShortSequence = 2;
-constexpr int32_t kAacMaxSfbLong = 51;    // the band limit the ics_info parsers accept
 constexpr int32_t kAacMaxPredSfb = 41;    // prediction_used flags
 
 // The window groups of eight short windows from the 7 grouping bits: window 0 opens group 0;

@@ -24,11 +24,11 @@ ChannelWindows FromIcs(const IcsInfo* ics) {
 
 // num_windows, window_length and num_swb of the channel.
 void SetWindowShape(NoiselessChannelInfo* ch, int32_t windowSequence) {
-    const bool isShort = windowSequence == kAacEightShortSequence;
+    const bool isShort = windowSequence == kAacEightShort;
     const int32_t sfi = ch->sampling_frequency_index;
     ch->num_windows = isShort ? 8 : 1;
     ch->window_length = isShort ? 128 : 1024;
-    ch->num_swb = isShort ? AacNumSwbShort[sfi] : AacNumSwbLong[sfi];
+    ch->num_swb = AacNumSwb(isShort, sfi);
 }
 
 // 1-8 groups of at least one window that add up to the window count, then max_sfb within the
@@ -54,7 +54,7 @@ struct PulseData {
 
 ZelStatus ParseChannelTools(BitReader& br, const ChannelWindows& w, NoiselessChannelInfo* ch,
                             int8_t* pTnsCoef, PulseData* pulses) {
-    const bool isShort = w.windowSequence == kAacEightShortSequence;
+    const bool isShort = w.windowSequence == kAacEightShort;
     const int32_t pulsePresent = AacGetField(br, 1);
     if (pulsePresent && isShort) return StatusAacBadPulseData;
     ch->pulse_data_present = pulsePresent;
@@ -103,7 +103,7 @@ ZelStatus DecodeChannel(BitReader& br, const ChannelWindows& w, NoiselessChannel
                              ch->sect_cb, ch->sect_end, ch->sampling_frequency_index,
                              ch->window_length);
     if (s != StatusOk) return s;
-    if (withTools && pulses.numPulse > 0 && w.windowSequence != kAacEightShortSequence) {
+    if (withTools && pulses.numPulse > 0 && w.windowSequence != kAacEightShort) {
         return AacApplyPulses(out.quantSpec, pulses.numPulse, pulses.startSfb, pulses.offset,
                               pulses.amp, AacSwbOffsetLong[ch->sampling_frequency_index],
                               ch->window_length);
@@ -116,16 +116,14 @@ ZelStatus DecodeChannel(BitReader& br, const ChannelWindows& w, NoiselessChannel
 ZelStatus zelsNoiselessDecoder_LC_AAC(uint8_t** ppBitStream, int32_t* pBitOffset, int32_t commonWin,
                                       NoiselessChannelInfo* pChInfo, int16_t* pScaleFactor,
                                       int32_t* pQuantSpec, uint8_t* pSfbCb, int8_t* pTnsCoef) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pChInfo == nullptr ||
-        pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
-        pTnsCoef == nullptr || *ppBitStream == nullptr || pChInfo->ics_info == nullptr) {
+    if (pChInfo == nullptr || pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
+        pTnsCoef == nullptr || pChInfo->ics_info == nullptr) {
         return StatusNullPointer;
     }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (static_cast<uint32_t>(commonWin) > 1u) return StatusAacBadCommonWindow;
-    if (static_cast<uint32_t>(pChInfo->sampling_frequency_index) > 11u) {
-        return StatusAacBadSamplingIndex;
-    }
+    if (!AacValidSamplingIndex(pChInfo->sampling_frequency_index)) return StatusAacBadSamplingIndex;
     if (pChInfo->pred_sfb_max != 0) return StatusAacBadPredSfbMax;
 
     BitReader br(*ppBitStream, *pBitOffset);
@@ -150,23 +148,19 @@ ZelStatus zelsNoiselessDecode_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
                                   NoiselessChannelInfo* pChInfo, int32_t windowSequence,
                                   int32_t maxSfb, int32_t commonWin, int32_t scalableFlag,
                                   int32_t audioObjectType) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pChInfo == nullptr ||
-        pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
-        pTnsCoef == nullptr || *ppBitStream == nullptr || pMainHeader == nullptr ||
+    if (pChInfo == nullptr || pScaleFactor == nullptr || pQuantSpec == nullptr || pSfbCb == nullptr ||
+        pTnsCoef == nullptr || pMainHeader == nullptr ||
         (scalableFlag == 0 && pChInfo->ics_info == nullptr)) {
         return StatusNullPointer;
     }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (static_cast<uint32_t>(commonWin) > 1u) return StatusAacBadCommonWindow;
     if (static_cast<uint32_t>(windowSequence) > 3u) return StatusAacBadWindowSequence;
     if (static_cast<uint32_t>(scalableFlag) > 1u) return StatusAacBadScalableFlag;
     if (static_cast<uint32_t>(audioObjectType) > 16u) return StatusAacBadObjectType;
-    if (static_cast<uint32_t>(maxSfb) > static_cast<uint32_t>(kAacMaxSfbLong)) {
-        return StatusAacBadMaxSfb;
-    }
-    if (static_cast<uint32_t>(pChInfo->sampling_frequency_index) > 11u) {
-        return StatusAacBadSamplingIndex;
-    }
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(pChInfo->sampling_frequency_index)) return StatusAacBadSamplingIndex;
 
     BitReader br(*ppBitStream, *pBitOffset);
     const Outputs out{pScaleFactor, pQuantSpec, pSfbCb, pTnsCoef};

@@ -5,7 +5,6 @@
 
 #include "aac/aac_band_layout.h"
 #include "aac/aac_band_tables.h"
-#include "aac/aac_ics_info.h"
 #include "aac/aac_noiseless.h"
 #include "frame/export_impls.h"
 #include "transform/fixed_arith.h"
@@ -94,9 +93,9 @@ struct PairState {
 
 ZelStatus CheckPns(int32_t maxSfb, int32_t numWinGroup, const int32_t* pWinGroupLen,
                    int32_t samplingRateIndex, int32_t winLen, AacBandLayout* lay) {
-    if (static_cast<uint32_t>(maxSfb) > static_cast<uint32_t>(kAacMaxSfbLong)) return StatusAacBadMaxSfb;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
     if (numWinGroup < 1 || numWinGroup > 8) return StatusAacBadWindowGroups;
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
     if (winLen != kAacShortWindowLength && winLen != kAacLongWindowLength) return StatusAacBadWindowLength;
     if (winLen == kAacShortWindowLength) {
         const ZelStatus s = AacCheckGroupLengths(numWinGroup, pWinGroupLen);

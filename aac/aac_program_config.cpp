@@ -57,18 +57,14 @@ void AacParsePrgCfgElt(BitReader& br, PrgCfgElt* pce) {
 
     AacByteAlign(br);
     pce->comment_field_bytes = AacGetField(br, 8);
-    for (int32_t i = 0; i < pce->comment_field_bytes; ++i) {
-        pce->comment_field_data[i] = static_cast<uint8_t>(AacGetBits(br, 8));
-    }
+    AacReadBytes(br, pce->comment_field_bytes, pce->comment_field_data);
 }
 
 ZelStatus zelsDecodePrgCfgElt_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
                                   PrgCfgElt* pPrgCfgElt) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pPrgCfgElt == nullptr ||
-        *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pPrgCfgElt == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     BitReader br(*ppBitStream, *pBitOffset);
     AacParsePrgCfgElt(br, pPrgCfgElt);
     br.Store(ppBitStream, pBitOffset);

@@ -25,7 +25,7 @@ ZelStatus ParseTnsInto(BitReader& br, int32_t windowSequence, TnsBlock* tns) {
 void ReadMainWindowInfo(BitReader& br, MainHeader* h) {
     h->window_sequence = AacGetField(br, 2);
     h->window_shape = AacGetField(br, 1);
-    if (h->window_sequence == kAacEightShortSequence) {
+    if (h->window_sequence == kAacEightShort) {
         h->max_sfb = AacGetField(br, 4);
         h->scale_factor_grouping = AacGetField(br, 7);
         h->num_window_groups = AacDeriveWindowGroups(h->scale_factor_grouping,
@@ -56,8 +56,7 @@ ZelStatus ParseMainChannel(BitReader& br, MainHeader* h, int32_t ch) {
     if (s != StatusOk) return s;
     LtpBlock* ltp = &h->ltp[ch];
     std::memset(ltp, 0, sizeof(LtpBlock));
-    ltp->ltp_data_present = AacGetField(br, 1);
-    if (ltp->ltp_data_present) AacParseLtpData(br, h, ltp);
+    AacParseOptionalLtpData(br, h, ltp);
     return StatusOk;
 }
 
@@ -66,11 +65,9 @@ ZelStatus ParseMainChannel(BitReader& br, MainHeader* h, int32_t ch) {
 ZelStatus zelsDecodeMainHeader_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
                                    MainHeader* pMainHeader, int32_t channelNum,
                                    int32_t monoStereoFlag) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pMainHeader == nullptr ||
-        *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pMainHeader == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     if (channelNum != 1 && channelNum != 2) return StatusAacBadChannelNumber;
     if (static_cast<uint32_t>(monoStereoFlag) > 1u) return StatusAacBadLayerFlag;
     if (channelNum == 2 && pMainHeader->ms_used == nullptr) return StatusNullPointer;
@@ -90,7 +87,7 @@ ZelStatus zelsDecodeMainHeader_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
 void AacParseDiffControlLr(BitReader& br, int32_t windowSequence, int32_t lastMaxSfbMs,
                            int32_t maxSfbCore, int32_t maxSfb, const uint8_t* msUsed,
                            int32_t* pDiffControl) {
-    if (windowSequence == kAacEightShortSequence) {
+    if (windowSequence == kAacEightShort) {
         if (lastMaxSfbMs == 0) {
             for (int32_t i = 0; i < 8; ++i) pDiffControl[i] = AacGetField(br, 1);
         }
@@ -113,10 +110,7 @@ ZelStatus CheckExtensionArgs(const ExtensionLayer& a, const ExtensionHeader* h) 
     if (static_cast<uint32_t>(a.tnsFlag) > 1u) return StatusAacBadLayerFlag;
     if (static_cast<uint32_t>(a.msFlag) > 1u) return StatusAacBadMsFlag;
     if (static_cast<uint32_t>(a.diffCtrlFlag) > 1u) return StatusAacBadDiffControlFlag;
-    if (static_cast<uint32_t>(a.lastMaxSfbMs) > kAacMaxSfbLong ||
-        static_cast<uint32_t>(a.maxSfbCore) > kAacMaxSfbLong) {
-        return StatusAacBadMaxSfb;
-    }
+    if (!AacValidMaxSfb(a.lastMaxSfbMs) || !AacValidMaxSfb(a.maxSfbCore)) return StatusAacBadMaxSfb;
     if (static_cast<uint32_t>(a.windowSequence) > 3u) return StatusAacBadWindowSequence;
     if (a.msFlag == 1 && h->ms_used == nullptr) return StatusNullPointer;
     return StatusOk;
@@ -126,7 +120,7 @@ ZelStatus CheckExtensionArgs(const ExtensionLayer& a, const ExtensionHeader* h) 
 void ReadExtensionMsMask(BitReader& br, const ExtensionLayer& a, ExtensionHeader* h) {
     h->ms_mask_present = AacGetField(br, 2);
     if (h->ms_mask_present != 1) return;
-    const int32_t rows = a.windowSequence == kAacEightShortSequence ? 4 : 1;
+    const int32_t rows = a.windowSequence == kAacEightShort ? 4 : 1;
     for (int32_t g = 0; g < rows; ++g) {
         for (int32_t sfb = a.lastMaxSfbMs; sfb < h->max_sfb; ++sfb) {
             h->ms_used[kMsRowWidth * g + sfb] = static_cast<uint8_t>(AacGetBits(br, 1));
@@ -135,7 +129,7 @@ void ReadExtensionMsMask(BitReader& br, const ExtensionLayer& a, ExtensionHeader
 }
 
 ZelStatus ParseExtension(BitReader& br, const ExtensionLayer& a, ExtensionHeader* h) {
-    if (a.windowSequence == kAacEightShortSequence) {
+    if (a.windowSequence == kAacEightShort) {
         h->max_sfb = AacGetField(br, 4);
     } else {
         h->max_sfb = AacGetField(br, 6);
@@ -163,11 +157,9 @@ ZelStatus zelsDecodeExtensionHeader_AAC(uint8_t** ppBitStream, int32_t* pBitOffs
                                         ExtensionHeader* pExtHeader, int32_t tnsFlag,
                                         int32_t msFlag, int32_t diffCtrlFlag, int32_t lastMaxSfbMs,
                                         int32_t maxSfbCore, int32_t windowSequence) {
-    if (ppBitStream == nullptr || pBitOffset == nullptr || pExtHeader == nullptr ||
-        *ppBitStream == nullptr) {
-        return StatusNullPointer;
-    }
-    if (AacBadBitOffset(pBitOffset)) return StatusAacBadBitOffset;
+    if (pExtHeader == nullptr) return StatusNullPointer;
+    const ZelStatus c = AacCheckCursor(ppBitStream, pBitOffset);
+    if (c != StatusOk) return c;
     const ExtensionLayer layer{tnsFlag, msFlag, diffCtrlFlag, lastMaxSfbMs, maxSfbCore,
                                windowSequence};
     const ZelStatus bad = CheckExtensionArgs(layer, pExtHeader);

@@ -8,7 +8,7 @@ namespace zel {
 ZelStatus AacParseSectionData(BitReader& br, int32_t maxSfb, int32_t windowSequence,
                               int32_t numWindowGroups, uint8_t* sectCb, uint8_t* sectEnd,
                               int32_t* numSec, uint8_t* pSfbCb) {
-    const bool isShort = windowSequence == kAacEightShortSequence;
+    const bool isShort = windowSequence == kAacEightShort;
     const int32_t lenBits = isShort ? 3 : 5;
     const int32_t escape = isShort ? 7 : 31;
     int32_t s = 0;     // sections so far, all groups

@@ -77,8 +77,8 @@ ZelStatus AacParseSpectralData(BitReader& br, int32_t* pQuantSpec, int32_t numWi
                                const uint8_t* sectCb, const uint8_t* sectEnd,
                                int32_t samplingIndex, int32_t windowLength) {
     const bool isShort = windowLength == 128;
-    const int16_t* swb = isShort ? AacSwbOffsetShort[samplingIndex] : AacSwbOffsetLong[samplingIndex];
-    const int32_t numSwb = isShort ? AacNumSwbShort[samplingIndex] : AacNumSwbLong[samplingIndex];
+    const int16_t* swb = AacSwbOffsets(isShort, samplingIndex);
+    const int32_t numSwb = AacNumSwb(isShort, samplingIndex);
     int32_t* block = pQuantSpec;
     int32_t s = 0;
     for (int32_t g = 0; g < numWindowGroups; ++g) {

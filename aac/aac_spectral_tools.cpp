@@ -10,16 +10,18 @@ namespace {
 bool IsIntensity(int32_t cb) { return cb == kAacIntensityOutOfPhase || cb == kAacIntensityInPhase; }
 
 // The common checks after the null tests, with the tool's own check between the layout and the
-// band table.
-template <typename OwnCheck>
-ZelStatus CheckAndSelect(int32_t numWinGroup, const int32_t* pWinGroupLen, int32_t maxSfb,
-                         int32_t samplingRateIndex, int32_t winLen, OwnCheck&& own,
-                         AacBandLayout* lay) {
+// band table, then f(g, sfb, first, count) for each band (AacForEachBand).
+template <typename OwnCheck, typename F>
+ZelStatus ForEachCheckedBand(int32_t numWinGroup, const int32_t* pWinGroupLen, int32_t maxSfb,
+                             int32_t samplingRateIndex, int32_t winLen, OwnCheck&& own, F&& f) {
     ZelStatus s = AacCheckWindowLayout(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen);
     if (s != StatusOk) return s;
     s = own();
     if (s != StatusOk) return s;
-    return AacSelectBands(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen, lay);
+    AacBandLayout lay;
+    s = AacSelectBands(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen, &lay);
+    if (s != StatusOk) return s;
+    return AacForEachBand(lay, maxSfb, f);
 }
 
 ZelStatus NoOwnCheck() { return StatusOk; }
@@ -33,11 +35,8 @@ ZelStatus zelsQuantInv_AAC_32s_I(int32_t* pSrcDst, const int16_t* pScaleFactor, 
         pSfbCb == nullptr) {
         return StatusNullPointer;
     }
-    AacBandLayout lay;
-    const ZelStatus s = CheckAndSelect(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex,
-                                       winLen, NoOwnCheck, &lay);
-    if (s != StatusOk) return s;
-    return AacForEachBand(lay, maxSfb, [&](int32_t g, int32_t sfb, int32_t first, int32_t count) -> ZelStatus {
+    return ForEachCheckedBand(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen, NoOwnCheck,
+                              [&](int32_t g, int32_t sfb, int32_t first, int32_t count) -> ZelStatus {
         const int32_t i = g * maxSfb + sfb;
         const int32_t cb = pSfbCb[i];
         if (cb == 0 || cb == kAacNoiseCodebook || IsIntensity(cb)) return StatusOk;
@@ -53,13 +52,11 @@ ZelStatus zelsDecodeMsStereo_AAC_32s_I(int32_t* pSrcDstL, int32_t* pSrcDstR, int
         pWinGroupLen == nullptr) {
         return StatusNullPointer;
     }
-    AacBandLayout lay;
-    const ZelStatus s = CheckAndSelect(
-        numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen,
-        [&] { return msMaskPresent == 1 || msMaskPresent == 2 ? StatusOk : StatusAacBadMsMask; },
-        &lay);
-    if (s != StatusOk) return s;
-    return AacForEachBand(lay, maxSfb, [&](int32_t g, int32_t sfb, int32_t first, int32_t count) -> ZelStatus {
+    const auto maskCheck = [&] {
+        return msMaskPresent == 1 || msMaskPresent == 2 ? StatusOk : StatusAacBadMsMask;
+    };
+    return ForEachCheckedBand(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen, maskCheck,
+                              [&](int32_t g, int32_t sfb, int32_t first, int32_t count) -> ZelStatus {
         uint8_t& cb = pSfbCb[g * maxSfb + sfb];
         const bool flagged = pMsUsed[60 * g + sfb] != 0;
         if (IsIntensity(cb)) {
@@ -83,11 +80,8 @@ ZelStatus zelsDecodeIsStereo_AAC_32s(const int32_t* pSrcL, int32_t* pDstR,
         pWinGroupLen == nullptr) {
         return StatusNullPointer;
     }
-    AacBandLayout lay;
-    const ZelStatus s = CheckAndSelect(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex,
-                                       winLen, NoOwnCheck, &lay);
-    if (s != StatusOk) return s;
-    return AacForEachBand(lay, maxSfb, [&](int32_t g, int32_t sfb, int32_t first, int32_t count) -> ZelStatus {
+    return ForEachCheckedBand(numWinGroup, pWinGroupLen, maxSfb, samplingRateIndex, winLen, NoOwnCheck,
+                              [&](int32_t g, int32_t sfb, int32_t first, int32_t count) -> ZelStatus {
         const int32_t i = g * maxSfb + sfb;
         const int32_t cb = pSfbCb[i];
         if (IsIntensity(cb)) {

@@ -146,8 +146,8 @@ ZelStatus FilterWindow(int32_t* win, int32_t w, const TnsArgs& t, const int16_t*
 template <bool kDecode>
 ZelStatus WalkWindows(const TnsArgs& t) {
     const bool isShort = t.winLen == 128;
-    const int16_t* swb = isShort ? AacSwbOffsetShort[t.samplingRateIndex] : AacSwbOffsetLong[t.samplingRateIndex];
-    const int32_t numSwb = isShort ? AacNumSwbShort[t.samplingRateIndex] : AacNumSwbLong[t.samplingRateIndex];
+    const int16_t* swb = AacSwbOffsets(isShort, t.samplingRateIndex);
+    const int32_t numSwb = AacNumSwb(isShort, t.samplingRateIndex);
     const int32_t limit = TnsMaxBands[t.samplingRateIndex][isShort ? 1 : 0];
     const int32_t maxBand = t.maxSfb < limit ? t.maxSfb : limit;
     const int32_t windows = isShort ? 8 : 1;
@@ -170,9 +170,7 @@ bool AnyNull(const TnsArgs& t) {
 }
 
 ZelStatus CheckBands(const TnsArgs& t) {
-    const int32_t numSwb = t.winLen == 128 ? AacNumSwbShort[t.samplingRateIndex]
-                                           : AacNumSwbLong[t.samplingRateIndex];
-    return numSwb < t.maxSfb ? StatusAacBadMaxSfb : StatusOk;
+    return AacNumSwb(t.winLen == 128, t.samplingRateIndex) < t.maxSfb ? StatusAacBadMaxSfb : StatusOk;
 }
 
 }  // namespace
@@ -185,8 +183,8 @@ ZelStatus zelsDecodeTNS_AAC_32s_I(int32_t* pSrcDst, const int32_t* pNumFilt, con
                     maxSfb, samplingRateIndex, winLen};
     if (AnyNull(t)) return StatusNullPointer;
     if (winLen != 128 && winLen != 1024) return StatusAacBadWindowLength;
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
-    if (static_cast<uint32_t>(maxSfb) > 51u) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
     const ZelStatus s = CheckBands(t);
     if (s != StatusOk) return s;
     return WalkWindows<true>(t);
@@ -201,8 +199,8 @@ ZelStatus zelsEncodeTNS_AAC_32s_I(int32_t* pSrcDst, const int32_t* pNumFilt, con
     if (AnyNull(t)) return StatusNullPointer;
     if (winLen != 128 && winLen != 1024) return StatusAacBadWindowLength;
     if (profile != 1) return StatusAacBadProfile;
-    if (static_cast<uint32_t>(samplingRateIndex) > 11u) return StatusAacBadSamplingIndex;
-    if (static_cast<uint32_t>(maxSfb) > 51u) return StatusAacBadMaxSfb;
+    if (!AacValidSamplingIndex(samplingRateIndex)) return StatusAacBadSamplingIndex;
+    if (!AacValidMaxSfb(maxSfb)) return StatusAacBadMaxSfb;
     const ZelStatus s = CheckBands(t);
     if (s != StatusOk) return s;
     return WalkWindows<false>(t);

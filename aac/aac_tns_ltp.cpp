@@ -17,7 +17,7 @@ struct TnsWidths {
 };
 
 TnsWidths TnsWidthsFor(int32_t windowSequence) {
-    if (windowSequence == kAacEightShortSequence) return {8, 1, 4, 3, 7};
+    if (windowSequence == kAacEightShort) return {8, 1, 4, 3, 7};
     return {1, 2, 6, 5, 12};
 }
 
@@ -97,11 +97,16 @@ void ReadLongFlags(BitReader& br, int32_t maxSfb, LtpBlock* ltp) {
 void AacParseLtpData(BitReader& br, const MainHeader* holder, LtpBlock* ltp) {
     ltp->ltp_lag = AacGetField(br, 11);
     ltp->ltp_coef = LtpCoefQ14[AacGetBits(br, 3)];
-    if (holder->window_sequence == kAacEightShortSequence) {
+    if (holder->window_sequence == kAacEightShort) {
         ReadShortLags(br, ltp);
     } else {
         ReadLongFlags(br, holder->max_sfb, ltp);
     }
+}
+
+void AacParseOptionalLtpData(BitReader& br, const MainHeader* holder, LtpBlock* ltp) {
+    ltp->ltp_data_present = AacGetField(br, 1);
+    if (ltp->ltp_data_present) AacParseLtpData(br, holder, ltp);
 }
 
 }  // namespace zel

@@ -24,6 +24,9 @@ ZelStatus AacParseTnsData(BitReader& br, int32_t windowSequence, int32_t* n_filt
 // chooses the short-window form and its max_sfb bounds the long-window band flags.
 void AacParseLtpData(BitReader& br, const MainHeader* holder, LtpBlock* ltp);
 
+// ltp_data_present into *ltp, then ltp_data when it is set.
+void AacParseOptionalLtpData(BitReader& br, const MainHeader* holder, LtpBlock* ltp);
+
 }  // namespace zel
 
 #endif  // ZELAC_AAC_AAC_TNS_LTP_H

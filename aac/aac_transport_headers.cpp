@@ -40,9 +40,7 @@ void ReadAdifFixedPart(BitReader& br, ADIFHeader* h) {
     const uint32_t high = AacGetBits(br, 16);
     h->adif_id = static_cast<int32_t>((high << 16) | AacGetBits(br, 16));
     h->copyright_id_present = AacGetField(br, 1);
-    if (h->copyright_id_present) {
-        for (uint8_t& b : h->copyright_id) b = static_cast<uint8_t>(AacGetBits(br, 8));
-    }
+    if (h->copyright_id_present) AacReadBytes(br, 9, h->copyright_id);
     h->original_copy = AacGetField(br, 1);
     h->home = AacGetField(br, 1);
     h->bitstream_type = AacGetField(br, 1);

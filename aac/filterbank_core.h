@@ -7,13 +7,9 @@
 
 #include <cstdint>
 
-namespace zel {
+#include "aac/aac_window_sequences.h"
 
-// Window sequences of a frame.
-constexpr int32_t kAacOnlyLong = 0;
-constexpr int32_t kAacLongStart = 1;
-constexpr int32_t kAacEightShort = 2;
-constexpr int32_t kAacLongStop = 3;
+namespace zel {
 
 // The tables of one DCT-IV size: n = 1024 (FFT order 9) or n = 128 (order 6).
 struct AacDctIvTables {

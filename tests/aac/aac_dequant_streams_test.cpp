@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "aac/aac_band_tables.h"
-#include "tests/common/aac_raw_block.h"
-#include "tests/common/aac_streams.h"
+#include "tests/common/aac_stream_blocks.h"
 #include "zelac.h"
 
 namespace {
@@ -95,22 +94,14 @@ TEST(DequantisedRealStreams, StereoToolsAgainstTheDoubleFormulas) {
         o.bitrate = c.bitrate;
         o.seconds = 1.0;
         if (c.transients) o.soxEffects = zeltest::TransientSoxEffects(o.seconds);
-        zeltest::AacStream s;
-        ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
-        s.bytes.insert(s.bytes.end(), 4, 0);
-        for (const zeltest::AdtsFrame& f : s.frames) {
-            uint8_t* p = s.bytes.data() + f.offset;
-            ADTSFrameHeader h;
-            ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
-            zeltest::AacRawBlock block;
-            zeltest::DecodeAacRawBlock(p, h.sampling_frequency_index, {true, 2}, &block);
-            ASSERT_EQ(block.status, StatusOk) << block.failure;
+        const auto checkPairs = [&](size_t, const ADTSFrameHeader& h, zeltest::AacRawBlock& block) {
             for (size_t i = 0; i + 1 < block.channels.size(); ++i) {
                 zeltest::AacChannel& a = block.channels[i];
                 if (a.elementId != zeltest::kAacCpe || a.indexInPair != 0 || !a.commonWindow) continue;
                 CheckPair(a, block.channels[i + 1], h.sampling_frequency_index, &n);
             }
-        }
+        };
+        ASSERT_TRUE(zeltest::ForEachAacRawBlock(o, {true, 2}, checkPairs));
     }
     EXPECT_GT(n.lines, 50000);
     EXPECT_GT(n.msBands, 0) << "M/S bands";

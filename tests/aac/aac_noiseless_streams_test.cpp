@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/aac_raw_block.h"
-#include "tests/common/aac_streams.h"
+#include "tests/common/aac_stream_blocks.h"
 #include "zelac.h"
 
 namespace {
@@ -65,22 +64,12 @@ Coverage DecodeStream(const StreamCase& c, bool mp4) {
     o.seconds = 1.0;
     if (c.transients) o.soxEffects = zeltest::TransientSoxEffects(o.seconds);
     if (!mp4) o.ffmpegArgs = {"-aac_pns", "0"};
+    SCOPED_TRACE(std::to_string(c.sampleRate) + " Hz");
+    zeltest::AacDecodeMode mode;
+    mode.mp4 = mp4;
     zeltest::AacStream s;
     Coverage cov;
-    if (!zeltest::MakeAacStream(o, &s)) return cov;
-    s.bytes.insert(s.bytes.end(), 4, 0);  // the readers' padding
-    for (size_t f = 0; f < s.frames.size(); ++f) {
-        const uint8_t* frame = s.bytes.data() + s.frames[f].offset;
-        ADTSFrameHeader h;
-        uint8_t* p = const_cast<uint8_t*>(frame);
-        EXPECT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
-        zeltest::AacRawBlock block;
-        zeltest::AacDecodeMode mode;
-        mode.mp4 = mp4;
-        zeltest::DecodeAacRawBlock(p, h.sampling_frequency_index, mode, &block);
-        EXPECT_EQ(block.status, StatusOk) << c.sampleRate << " Hz frame " << f << ": "
-                                          << block.failure;
-        if (block.status != StatusOk) return cov;
+    const auto count = [&](size_t f, const ADTSFrameHeader& h, zeltest::AacRawBlock& block) {
         EXPECT_EQ(7 + block.consumedBytes, h.aac_frame_length) << "frame " << f;
         int channels = 0;
         for (const zeltest::AacChannel& ch : block.channels) {
@@ -89,7 +78,8 @@ Coverage DecodeStream(const StreamCase& c, bool mp4) {
         }
         EXPECT_EQ(channels, c.channels);
         ++cov.frames;
-    }
+    };
+    if (!zeltest::ForEachAacRawBlock(o, mode, count, &s)) return cov;
     EXPECT_EQ(cov.frames, int64_t(s.probe.packetSizes.size())) << c.sampleRate << " Hz";
     return cov;
 }
@@ -147,17 +137,8 @@ TEST(NoiselessRealStreams, ProgramConfigListsTheElementsOfEveryFrame) {
     o.bitrate = 320000;
     o.seconds = 0.5;
     o.ffmpegArgs = {"-aac_pce", "1"};
-    zeltest::AacStream s;
-    ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
-    s.bytes.insert(s.bytes.end(), 4, 0);
     std::vector<std::pair<int, int>> listed;  // element id, tag
-    for (size_t f = 0; f < s.frames.size(); ++f) {
-        uint8_t* p = s.bytes.data() + s.frames[f].offset;
-        ADTSFrameHeader h;
-        ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
-        zeltest::AacRawBlock block;
-        zeltest::DecodeAacRawBlock(p, h.sampling_frequency_index, {true, 2}, &block);
-        ASSERT_EQ(block.status, StatusOk) << block.failure;
+    const auto compare = [&](size_t f, const ADTSFrameHeader& h, zeltest::AacRawBlock& block) {
         EXPECT_EQ(7 + block.consumedBytes, h.aac_frame_length);
         if (f == 0) {
             ASSERT_EQ(block.programConfigs.size(), 1u);
@@ -177,7 +158,8 @@ TEST(NoiselessRealStreams, ProgramConfigListsTheElementsOfEveryFrame) {
             if (ch.indexInPair == 0) carried.push_back({ch.elementId, ch.tag});
         }
         EXPECT_EQ(carried, listed) << "frame " << f;
-    }
+    };
+    ASSERT_TRUE(zeltest::ForEachAacRawBlock(o, {true, 2}, compare));
 }
 
 }  // namespace

@@ -240,8 +240,7 @@ TEST(PnsExport, ChecksInOrder) {
 
 }  // namespace
 
-#include "tests/common/aac_raw_block.h"
-#include "tests/common/aac_streams.h"
+#include "tests/common/aac_stream_blocks.h"
 
 namespace {
 
@@ -262,18 +261,9 @@ TEST(PnsRealStreams, NoiseBandsCarryTheirCodedEnergy) {
         o.channels = c.channels;
         o.bitrate = c.bitrate;
         if (c.transients) o.soxEffects = zeltest::TransientSoxEffects(1.0);
-        zeltest::AacStream s;
-        ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
-        s.bytes.insert(s.bytes.end(), 4, 0);
         uint32_t seed = 1;
-        for (const zeltest::AdtsFrame& f : s.frames) {
-            uint8_t* p = s.bytes.data() + f.offset;
-            ADTSFrameHeader h;
-            ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
+        const auto checkBlock = [&](size_t, const ADTSFrameHeader& h, zeltest::AacRawBlock& block) {
             const int sfi = h.sampling_frequency_index;
-            zeltest::AacRawBlock block;
-            zeltest::DecodeAacRawBlock(p, sfi, {true, 2}, &block);
-            ASSERT_EQ(block.status, StatusOk) << block.failure;
             for (size_t i = 0; i < block.channels.size(); ++i) {
                 zeltest::AacChannel& a = block.channels[i];
                 if (a.indexInPair != 0) continue;
@@ -349,7 +339,8 @@ TEST(PnsRealStreams, NoiseBandsCarryTheirCodedEnergy) {
                     }
                 }
             }
-        }
+        };
+        ASSERT_TRUE(zeltest::ForEachAacRawBlock(o, {true, 2}, checkBlock));
     }
     EXPECT_GT(bands, 1000);
     std::cout << "noise bands checked " << bands << ", shared by M/S " << shared

@@ -295,8 +295,7 @@ TEST(TnsChecks, InOrderBeforeAnyLineChanges) {
 
 }  // namespace
 
-#include "tests/common/aac_raw_block.h"
-#include "tests/common/aac_streams.h"
+#include "tests/common/aac_stream_blocks.h"
 
 namespace {
 
@@ -319,17 +318,9 @@ TEST(TnsRealStreams, DecodingAgainstTheDoubleFilter) {
         o.bitrate = c.bitrate;
         o.soxEffects = c.effects;
         o.ffmpegArgs = {"-aac_pns", "0", "-aac_is", "0", "-aac_ms", "0"};
-        zeltest::AacStream s;
-        ASSERT_TRUE(zeltest::MakeAacStream(o, &s));
-        s.bytes.insert(s.bytes.end(), 4, 0);
-        for (const zeltest::AdtsFrame& f : s.frames) {
-            uint8_t* p = s.bytes.data() + f.offset;
-            ADTSFrameHeader h;
-            ASSERT_EQ(zelsUnpackADTSFrameHeader_AAC(&p, &h), StatusOk);
+        // Every block decodes: no -155 either.
+        const auto checkBlock = [&](size_t, const ADTSFrameHeader& h, zeltest::AacRawBlock& block) {
             const int sfi = h.sampling_frequency_index;
-            zeltest::AacRawBlock block;
-            zeltest::DecodeAacRawBlock(p, sfi, {}, &block);
-            ASSERT_EQ(block.status, StatusOk) << block.failure;  // no -155 either
             for (zeltest::AacChannel& ch : block.channels) {
                 if (!ch.info.tns_data_present) continue;
                 const IcsInfo& ics = ch.ics;
@@ -380,7 +371,8 @@ TEST(TnsRealStreams, DecodingAgainstTheDoubleFilter) {
                     ASSERT_LE(std::fabs(spec[i] - ref[i]), allowed) << "line " << i;
                 }
             }
-        }
+        };
+        ASSERT_TRUE(zeltest::ForEachAacRawBlock(o, {}, checkBlock));
     }
     EXPECT_GT(longFilters, 0);
     std::cout << "TNS filters checked: long " << longFilters << ", short " << shortFilters
