@@ -6,7 +6,6 @@
 #ifndef ZELAC_FRAME_EXPORT_IMPLS_H
 #define ZELAC_FRAME_EXPORT_IMPLS_H
 
-#include "frame/status.h"
 #include "zelac.h"
 
 #define ZEL_EXPORT_ONE(ord, name) namespace zel { decltype(::name) name; }

@@ -5,7 +5,7 @@
 
 #include "frame/alloc.h"
 #include "frame/record.h"
-#include "frame/status.h"
+#include "zelac.h"
 #include "transform/fft_large.h"
 #include "transform/fft_small_kernels.h"
 #include "transform/fft_tables.h"

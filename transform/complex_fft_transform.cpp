@@ -1,6 +1,6 @@
 // Complex FFT transforms: checks, work buffer, dispatch by order, normalisation.
 #include "frame/record.h"
-#include "frame/status.h"
+#include "zelac.h"
 #include "transform/complex_fft.h"
 #include "transform/fft_large.h"
 #include "transform/fft_permute.h"

@@ -8,7 +8,7 @@
 //   orders 17 up:   the large-order tables from behind the header, the split table at their end.
 // The inverse split table follows the forward one.
 #include "frame/record.h"
-#include "frame/status.h"
+#include "zelac.h"
 #include "transform/fft_large.h"
 #include "transform/fft_tables.h"
 #include "transform/real_fft.h"

@@ -1,7 +1,7 @@
 // Real FFT transforms: checks, work buffer, fixed kernels, the half-length complex FFT on the
 // record's tables, split steps.
 #include "frame/record.h"
-#include "frame/status.h"
+#include "zelac.h"
 #include "transform/complex_fft.h"
 #include "transform/real_fft.h"
 #include "transform/real_fft_kernels.h"

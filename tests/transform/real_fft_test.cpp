@@ -7,7 +7,7 @@
 
 #include "core/zelcore.h"
 #include "frame/record.h"
-#include "frame/status.h"
+#include "zelac.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/transform/fft_test_support.h"
 #include "tests/transform/real_fft_test_support.h"
