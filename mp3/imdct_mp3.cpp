@@ -85,8 +85,18 @@ void Dct3Nine(const __m128d* g, __m128d* d) {
     d[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(g[0], g[2]), g[4]), g[6]), g[8]);
 }
 
-// The 18-point DCT-III w of u[k] = X[k] + X[k - 1] as halves: p[n] = w[n], q[n] = w[17 - n].
-void LongHalves(const int32_t* x, double* p, double* q) {
+// Places w[n] = p and w[2H - 1 - n] = q where the 4H-sample read-out takes them: q at H - 1 - n
+// and H + n, p at 3H - 1 - n and 3H + n (the signs are in the output factors).
+template <int32_t H>
+inline void Spread(int32_t n, double p, double q, double* out) {
+    out[H - 1 - n] = q;
+    out[H + n] = q;
+    out[3 * H - 1 - n] = p;
+    out[3 * H + n] = p;
+}
+
+// The 36 read-out values of the 18-point DCT-III w of u[k] = X[k] + X[k - 1].
+void LongReadOut(const int32_t* x, double* out) {
     double u[18];
     u[0] = x[0];
     for (int32_t k = 1; k < 18; ++k) u[k] = static_cast<double>(x[k]) + x[k - 1];
@@ -97,13 +107,12 @@ void LongHalves(const int32_t* x, double* p, double* q) {
     for (int32_t n = 0; n < 9; ++n) {
         const double even = _mm_cvtsd_f64(d[n]);
         const double odd = _mm_cvtsd_f64(_mm_unpackhi_pd(d[n], d[n])) * kImdct.odd9[n];
-        p[n] = even + odd;
-        q[n] = even - odd;
+        Spread<9>(n, even + odd, even - odd, out);
     }
 }
 
-// The 6-point DCT-III of u[k] = X[k] + X[k - 1] as halves, like LongHalves.
-void ShortHalves(const int32_t* x, double* p, double* q) {
+// The 12 read-out values of the 6-point DCT-III of u[k] = X[k] + X[k - 1].
+void ShortReadOut(const int32_t* x, double* out) {
     double u[6];
     u[0] = x[0];
     for (int32_t k = 1; k < 6; ++k) u[k] = static_cast<double>(x[k]) + x[k - 1];
@@ -117,18 +126,8 @@ void ShortHalves(const int32_t* x, double* p, double* q) {
     }
     for (int32_t n = 0; n < 3; ++n) {
         const double odd = d[1][n] * kImdct.odd3[n];
-        p[n] = d[0][n] + odd;
-        q[n] = d[0][n] - odd;
+        Spread<3>(n, d[0][n] + odd, d[0][n] - odd, out);
     }
-}
-
-// Sample j of the 4H read-out: f[j] times q reversed, q, p reversed, p (H samples each).
-template <int32_t H>
-inline double ReadOut(const double* p, const double* q, const double* f, int32_t j) {
-    if (j < H) return f[j] * q[H - 1 - j];
-    if (j < 2 * H) return f[j] * q[j - H];
-    if (j < 3 * H) return f[j] * p[3 * H - 1 - j];
-    return f[j] * p[j - 3 * H];
 }
 
 // Subbands that can hold signal: ceil(B / 18) for short blocks (2 at least when mixed), else
@@ -161,18 +160,21 @@ void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
     if (window == 2) {
         double acc[36] = {};
         for (int32_t v = 0; v < 3; ++v) {
-            double p[3], q[3];
-            ShortHalves(x + 6 * v, p, q);
-            for (int32_t i = 0; i < 12; ++i)
-                acc[6 + 6 * v + i] += ReadOut<3>(p, q, kImdct.shortOut, i);
+            double r[12];
+            ShortReadOut(x + 6 * v, r);
+            for (int32_t i = 0; i < 12; ++i) acc[6 + 6 * v + i] += kImdct.shortOut[i] * r[i];
         }
         for (int32_t j = 0; j < 36; ++j) y[j] = j < 6 || j >= 30 ? 0 : RoundUnderMode(acc[j]);
         return;
     }
-    double p[9], q[9];
-    LongHalves(x, p, q);
+    double r[36];
+    LongReadOut(x, r);
     const double* f = kImdct.longOut[window];
-    for (int32_t j = 0; j < 36; ++j) y[j] = RoundUnderMode(ReadOut<9>(p, q, f, j));
+    for (int32_t j = 0; j < 36; j += 4) {
+        const __m128d lo = _mm_mul_pd(_mm_loadu_pd(f + j), _mm_loadu_pd(r + j));
+        const __m128d hi = _mm_mul_pd(_mm_loadu_pd(f + j + 2), _mm_loadu_pd(r + j + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), RoundUnderMode4(lo, hi));
+    }
 }
 
 ZelStatus zelsMDCTInvWindow_MP3_32s(const int32_t* pSrc, int32_t* pDst, int32_t blockType) {
