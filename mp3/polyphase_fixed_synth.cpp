@@ -27,7 +27,10 @@ inline uint32_t Accumulate(uint32_t acc, int32_t sign, int32_t w, int32_t c) {
 void Rounded8(const double* u, int32_t* t) {
     double r[8];
     LeeDct2<double, 8>(u, r, LeeFactors64f.data());
-    for (int q = 0; q < 8; ++q) t[q] = RoundUnderMode(r[q]);
+    for (int q = 0; q < 8; q += 4) {
+        const __m128i v = RoundUnderMode4(_mm_loadu_pd(r + q), _mm_loadu_pd(r + q + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + q), v);
+    }
 }
 
 // X[n] = sum_k y[k] cos(n (2k + 1) pi/64), n = 0..31, from the partial transforms.
