@@ -164,7 +164,10 @@ void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
             ShortReadOut(x + 6 * v, r);
             for (int32_t i = 0; i < 12; ++i) acc[6 + 6 * v + i] += kImdct.shortOut[i] * r[i];
         }
-        for (int32_t j = 0; j < 36; ++j) y[j] = j < 6 || j >= 30 ? 0 : RoundUnderMode(acc[j]);
+        for (int32_t j = 0; j < 36; j += 4) {
+            const __m128i v = RoundUnderMode4(_mm_loadu_pd(acc + j), _mm_loadu_pd(acc + j + 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), v);  // acc is 0 outside 6..29
+        }
         return;
     }
     double r[36];
