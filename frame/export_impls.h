@@ -19,4 +19,9 @@
 #undef ZEL_EXPORT_SHARED
 #undef ZEL_EXPORT_SHARED_TWO
 
+// Defines both implementations of a TWO row from one text, inside namespace zel, for exports whose
+// variants run the same code: ZEL_SAME_IN_BOTH_VARIANTS(ZelStatus name(...) { ... })
+#define ZEL_SAME_IN_BOTH_VARIANTS(...) \
+    namespace q5 { __VA_ARGS__ } namespace j5 { __VA_ARGS__ }
+
 #endif  // ZELAC_FRAME_EXPORT_IMPLS_H

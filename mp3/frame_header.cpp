@@ -4,24 +4,36 @@
 #include "mp3/put_bits_mp3.h"
 
 namespace zel {
+namespace {
+
+// The fields after the 12-bit sync word, most significant first, and their widths.
+struct HeaderField {
+    int32_t FrameHeader_MP3::*member;
+    int32_t bits;
+};
+
+constexpr HeaderField kHeaderFields[] = {
+    {&FrameHeader_MP3::ID, 1},                 {&FrameHeader_MP3::layer, 2},
+    {&FrameHeader_MP3::protection_bit, 1},     {&FrameHeader_MP3::bitrate_index, 4},
+    {&FrameHeader_MP3::sampling_frequency, 2}, {&FrameHeader_MP3::padding_bit, 1},
+    {&FrameHeader_MP3::private_bit, 1},        {&FrameHeader_MP3::mode, 2},
+    {&FrameHeader_MP3::mode_extension, 2},     {&FrameHeader_MP3::copyright, 1},
+    {&FrameHeader_MP3::original_copy, 1},      {&FrameHeader_MP3::emphasis, 2},
+};
+
+}  // namespace
 
 ZelStatus zelsUnpackFrameHeader_MP3(uint8_t** ppBitStream, FrameHeader_MP3* pFrameHeader) {
     if (ppBitStream == nullptr || pFrameHeader == nullptr || *ppBitStream == nullptr)
         return StatusNullPointer;
     const uint8_t* p = *ppBitStream;
     FrameHeader_MP3& h = *pFrameHeader;
-    h.ID = (p[1] >> 3) & 1;
-    h.layer = (p[1] >> 1) & 3;
-    h.protection_bit = p[1] & 1;
-    h.bitrate_index = p[2] >> 4;
-    h.sampling_frequency = (p[2] >> 2) & 3;
-    h.padding_bit = (p[2] >> 1) & 1;
-    h.private_bit = p[2] & 1;
-    h.mode = p[3] >> 6;
-    h.mode_extension = (p[3] >> 4) & 3;
-    h.copyright = (p[3] >> 3) & 1;
-    h.original_copy = (p[3] >> 2) & 1;
-    h.emphasis = p[3] & 3;
+    const uint32_t fields = (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];  // low 20 bits
+    int32_t shift = 20;
+    for (const HeaderField& f : kHeaderFields) {
+        shift -= f.bits;
+        h.*f.member = static_cast<int32_t>((fields >> shift) & ((1u << f.bits) - 1));
+    }
     if (h.protection_bit == 0) {
         h.crc_check = (p[4] << 8) | p[5];
         *ppBitStream += 6;
@@ -38,18 +50,7 @@ ZelStatus zelsPackFrameHeader_MP3(const FrameHeader_MP3* pFrameHeader, uint8_t**
     const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
     BitWriterMP3 w(*ppBitStream, 0);
     w.Put(0xFFF, 12);
-    w.Put(u(h.ID), 1);
-    w.Put(u(h.layer), 2);
-    w.Put(u(h.protection_bit), 1);
-    w.Put(u(h.bitrate_index), 4);
-    w.Put(u(h.sampling_frequency), 2);
-    w.Put(u(h.padding_bit), 1);
-    w.Put(u(h.private_bit), 1);
-    w.Put(u(h.mode), 2);
-    w.Put(u(h.mode_extension), 2);
-    w.Put(u(h.copyright), 1);
-    w.Put(u(h.original_copy), 1);
-    w.Put(u(h.emphasis), 2);
+    for (const HeaderField& f : kHeaderFields) w.Put(u(h.*f.member), f.bits);
     if ((h.protection_bit & 1) == 0) w.Put(u(h.crc_check), 16);
     int32_t offset;
     w.Finish(ppBitStream, &offset);

@@ -64,11 +64,11 @@ public:
 
     // One pair of table t: magnitudes by the code, escapes, then signs.
     void Pair(const uint16_t* nodes, int32_t linbits, int32_t* out) {
-        uint32_t e = nodes[br_.Peek(4)];
+        uint32_t e = nodes[br_.Peek(kHuffFirstBits_MP3)];
         if (e & kHuffLeaf_MP3) {
-            br_.Skip((e >> 8) & 7);
+            br_.Skip((e >> 8) & 15);
         } else {
-            br_.Skip(4);
+            br_.Skip(kHuffFirstBits_MP3);
             do e = nodes[e + br_.Read(1)];
             while (!(e & kHuffLeaf_MP3));
         }

@@ -57,10 +57,12 @@ std::vector<uint16_t> BuildNodes(const HuffmanTableEntry_MP3& t) {
             const uint16_t* c = t.codes + 2 * (x * t.xlen + y);
             trie.Insert(c[0], c[1], static_cast<int32_t>(x * 16 + y));
         }
-    std::vector<uint16_t> out(16);
-    for (uint32_t v = 0; v < 16; ++v) {
+    constexpr int32_t k = kHuffFirstBits_MP3;
+    std::vector<uint16_t> out(size_t{1} << k);
+    for (uint32_t v = 0; v < (1u << k); ++v) {
         int32_t n = 0, used = 0;
-        while (used < 4 && trie.nodes[n].leaf < 0) n = trie.nodes[n].child[(v >> (3 - used++)) & 1];
+        while (used < k && trie.nodes[n].leaf < 0)
+            n = trie.nodes[n].child[(v >> (k - 1 - used++)) & 1];
         out[v] = trie.nodes[n].leaf >= 0 ? Leaf(trie.nodes[n].leaf, used) : Flatten(trie, n, out);
     }
     return out;

@@ -1,10 +1,17 @@
 // Layer III inverse hybrid filterbank: alias reduction, 36-point and 3 x 12-point inverse MDCTs
 // with the standard's windows (scaled by 0.25), overlap-add and frequency inversion.
 //
-// The transforms sum in double precision with factors (window x cosine x 0.25) built when the
-// library loads; every result is converted by the processor under the caller's rounding mode
-// (a value outside the int32 range gives INT32_MIN).
+// An inverse MDCT of 4H samples is a DCT-IV of N = 2H points read out with symmetries. The DCT-IV
+// is computed from u[k] = X[k] + X[k - 1] as a DCT-III, z[n] = w[n] / (2 cos(pi/4N (2n + 1))),
+// and the DCT-III splits into an H-point DCT-III of the even u and one of the odd u, the latter
+// again folded to v[m] = u[2m + 1] + u[2m - 1] and scaled by 1 / (2 cos(pi/2N (2n + 1))). The
+// folds are exact in double; everything after them is double arithmetic, and every result is
+// converted once by the processor under the caller's rounding mode (a value outside the int32
+// range gives INT32_MIN). The cosine divisions, the sign of each read-out and 0.25 x the window
+// are merged into one output factor per sample, built when the library loads.
 #include "mp3/imdct_mp3.h"
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,22 +26,40 @@ namespace zel {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kHalfRoot3 = 0.8660254037844386;
+
+// The DCT-IV output that sample j of a 4H-sample inverse MDCT reads, and its sign: j < H reads
+// z[H + j], j < 3H reads -z[3H - 1 - j], the rest -z[j - 3H].
+int32_t ReadOutIndex(int32_t h, int32_t j, double* sign) {
+    *sign = j < h ? 1.0 : -1.0;
+    if (j < h) return h + j;
+    return j < 3 * h ? 3 * h - 1 - j : j - 3 * h;
+}
+
+// 0.25 x window x sign / (2 cos(pi/8H (2n + 1))) for sample j reading z[n].
+double OutputFactor(int32_t h, int32_t j, double window) {
+    double sign;
+    const int32_t n = ReadOutIndex(h, j, &sign);
+    return 0.25 * window * sign / (2 * std::cos(kPi / (8 * h) * (2 * n + 1)));
+}
 
 struct ImdctTables {
-    double longFactor[4][36][18];  // by block type; row 2 unused
-    double shortFactor[12][6];
+    double longOut[4][36];  // by block type; row 2 unused
+    double shortOut[12];
+    double cos9[4][9];  // cos(pi/9 m (n + 1/2)) for n = 0..3, m = 0..8
+    double odd9[9];     // 1 / (2 cos(pi/18 (n + 1/2)))
+    double odd3[3];     // 1 / (2 cos(pi/6 (n + 1/2)))
     double cs[8], ca[8];
 
     ImdctTables() {
         for (int32_t t = 0; t < 4; ++t)
             for (int32_t j = 0; j < 36; ++j)
-                for (int32_t k = 0; k < 18; ++k)
-                    longFactor[t][j][k] = 0.25 * LongWindowValue(t, j) *
-                                          std::cos(kPi / 72 * (2 * j + 1 + 18) * (2 * k + 1));
-        for (int32_t i = 0; i < 12; ++i)
-            for (int32_t k = 0; k < 6; ++k)
-                shortFactor[i][k] = 0.25 * ShortWindowValue(i) *
-                                    std::cos(kPi / 24 * (2 * i + 1 + 6) * (2 * k + 1));
+                longOut[t][j] = OutputFactor(9, j, LongWindowValue(t, j));
+        for (int32_t i = 0; i < 12; ++i) shortOut[i] = OutputFactor(3, i, ShortWindowValue(i));
+        for (int32_t n = 0; n < 4; ++n)
+            for (int32_t m = 0; m < 9; ++m) cos9[n][m] = std::cos(kPi / 9 * m * (n + 0.5));
+        for (int32_t n = 0; n < 9; ++n) odd9[n] = 1 / (2 * std::cos(kPi / 18 * (n + 0.5)));
+        for (int32_t n = 0; n < 3; ++n) odd3[n] = 1 / (2 * std::cos(kPi / 6 * (n + 0.5)));
         for (int32_t i = 0; i < 8; ++i) {
             cs[i] = AliasCs(i);
             ca[i] = AliasCa(i);
@@ -43,6 +68,67 @@ struct ImdctTables {
 };
 
 const ImdctTables kImdct;
+
+// The 9-point DCT-III d[n] = sum over m of g[m] cos(pi/9 m (n + 1/2)) of two sequences at once
+// (one per lane), from the symmetry d[8 - n] = even-m part - odd-m part.
+void Dct3Nine(const __m128d* g, __m128d* d) {
+    for (int32_t n = 0; n < 4; ++n) {
+        const double* c = kImdct.cos9[n];
+        __m128d even = g[0], odd = _mm_mul_pd(g[1], _mm_set1_pd(c[1]));
+        for (int32_t m = 2; m < 9; m += 2)
+            even = _mm_add_pd(even, _mm_mul_pd(g[m], _mm_set1_pd(c[m])));
+        for (int32_t m = 3; m < 9; m += 2)
+            odd = _mm_add_pd(odd, _mm_mul_pd(g[m], _mm_set1_pd(c[m])));
+        d[n] = _mm_add_pd(even, odd);
+        d[8 - n] = _mm_sub_pd(even, odd);
+    }
+    d[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(g[0], g[2]), g[4]), g[6]), g[8]);
+}
+
+// Places w[n] = p and w[2H - 1 - n] = q where the 4H-sample read-out takes them: q at H - 1 - n
+// and H + n, p at 3H - 1 - n and 3H + n (the signs are in the output factors).
+template <int32_t H>
+inline void Spread(int32_t n, double p, double q, double* out) {
+    out[H - 1 - n] = q;
+    out[H + n] = q;
+    out[3 * H - 1 - n] = p;
+    out[3 * H + n] = p;
+}
+
+// The 36 read-out values of the 18-point DCT-III w of u[k] = X[k] + X[k - 1].
+void LongReadOut(const int32_t* x, double* out) {
+    double u[18];
+    u[0] = x[0];
+    for (int32_t k = 1; k < 18; ++k) u[k] = static_cast<double>(x[k]) + x[k - 1];
+    __m128d g[9], d[9];
+    g[0] = _mm_set_pd(u[1], u[0]);
+    for (int32_t m = 1; m < 9; ++m) g[m] = _mm_set_pd(u[2 * m + 1] + u[2 * m - 1], u[2 * m]);
+    Dct3Nine(g, d);
+    for (int32_t n = 0; n < 9; ++n) {
+        const double even = _mm_cvtsd_f64(d[n]);
+        const double odd = _mm_cvtsd_f64(_mm_unpackhi_pd(d[n], d[n])) * kImdct.odd9[n];
+        Spread<9>(n, even + odd, even - odd, out);
+    }
+}
+
+// The 12 read-out values of the 6-point DCT-III of u[k] = X[k] + X[k - 1].
+void ShortReadOut(const int32_t* x, double* out) {
+    double u[6];
+    u[0] = x[0];
+    for (int32_t k = 1; k < 6; ++k) u[k] = static_cast<double>(x[k]) + x[k - 1];
+    const double g[2][3] = {{u[0], u[2], u[4]}, {u[1], u[3] + u[1], u[5] + u[3]}};
+    double d[2][3];
+    for (int32_t s = 0; s < 2; ++s) {
+        const double mid = g[s][0] + 0.5 * g[s][2], side = kHalfRoot3 * g[s][1];
+        d[s][0] = mid + side;
+        d[s][1] = g[s][0] - g[s][2];
+        d[s][2] = mid - side;
+    }
+    for (int32_t n = 0; n < 3; ++n) {
+        const double odd = d[1][n] * kImdct.odd3[n];
+        Spread<3>(n, d[0][n] + odd, d[0][n] - odd, out);
+    }
+}
 
 // Subbands that can hold signal: ceil(B / 18) for short blocks (2 at least when mixed), else
 // floor((B + 8) / 18) + 1; at most 32.
@@ -73,19 +159,24 @@ void AliasReduceMP3(int32_t* xr, int32_t n) {
 void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
     if (window == 2) {
         double acc[36] = {};
-        for (int32_t v = 0; v < 3; ++v)
-            for (int32_t i = 0; i < 12; ++i) {
-                double s = 0.0;
-                for (int32_t k = 0; k < 6; ++k) s += kImdct.shortFactor[i][k] * x[6 * v + k];
-                acc[6 + 6 * v + i] += s;
-            }
-        for (int32_t j = 0; j < 36; ++j) y[j] = j < 6 || j >= 30 ? 0 : RoundUnderMode(acc[j]);
+        for (int32_t v = 0; v < 3; ++v) {
+            double r[12];
+            ShortReadOut(x + 6 * v, r);
+            for (int32_t i = 0; i < 12; ++i) acc[6 + 6 * v + i] += kImdct.shortOut[i] * r[i];
+        }
+        for (int32_t j = 0; j < 36; j += 4) {
+            const __m128i v = RoundUnderMode4(_mm_loadu_pd(acc + j), _mm_loadu_pd(acc + j + 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), v);  // acc is 0 outside 6..29
+        }
         return;
     }
-    for (int32_t j = 0; j < 36; ++j) {
-        double s = 0.0;
-        for (int32_t k = 0; k < 18; ++k) s += kImdct.longFactor[window][j][k] * x[k];
-        y[j] = RoundUnderMode(s);
+    double r[36];
+    LongReadOut(x, r);
+    const double* f = kImdct.longOut[window];
+    for (int32_t j = 0; j < 36; j += 4) {
+        const __m128d lo = _mm_mul_pd(_mm_loadu_pd(f + j), _mm_loadu_pd(r + j));
+        const __m128d hi = _mm_mul_pd(_mm_loadu_pd(f + j + 2), _mm_loadu_pd(r + j + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), RoundUnderMode4(lo, hi));
     }
 }
 

@@ -153,7 +153,8 @@ ZelStatus JointStereoEncodeMP3(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR, uint8_t
     return StatusOk;
 }
 
-namespace q5 {
+// Both code variants compute the same results with the same code.
+ZEL_SAME_IN_BOTH_VARIANTS(
 ZelStatus zelsJointStereoEncode_MP3_32s_I(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR,
                                           uint8_t* pScaleFactorR,
                                           const FrameHeader_MP3* pFrameHeader,
@@ -161,18 +162,6 @@ ZelStatus zelsJointStereoEncode_MP3_32s_I(int32_t* pSrcDstXrL, int32_t* pSrcDstX
                                           int32_t* pIsSfbBound) {
     return JointStereoEncodeMP3(pSrcDstXrL, pSrcDstXrR, pScaleFactorR, pFrameHeader, pSideInfo,
                                 pIsSfbBound);
-}
-}  // namespace q5
-
-namespace j5 {
-ZelStatus zelsJointStereoEncode_MP3_32s_I(int32_t* pSrcDstXrL, int32_t* pSrcDstXrR,
-                                          uint8_t* pScaleFactorR,
-                                          const FrameHeader_MP3* pFrameHeader,
-                                          const GranuleSideInfo_MP3* pSideInfo,
-                                          int32_t* pIsSfbBound) {
-    return JointStereoEncodeMP3(pSrcDstXrL, pSrcDstXrR, pScaleFactorR, pFrameHeader, pSideInfo,
-                                pIsSfbBound);
-}
-}  // namespace j5
+})
 
 }  // namespace zel

@@ -27,7 +27,10 @@ inline uint32_t Accumulate(uint32_t acc, int32_t sign, int32_t w, int32_t c) {
 void Rounded8(const double* u, int32_t* t) {
     double r[8];
     LeeDct2<double, 8>(u, r, LeeFactors64f.data());
-    for (int q = 0; q < 8; ++q) t[q] = RoundUnderMode(r[q]);
+    for (int q = 0; q < 8; q += 4) {
+        const __m128i v = RoundUnderMode4(_mm_loadu_pd(r + q), _mm_loadu_pd(r + q + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + q), v);
+    }
 }
 
 // X[n] = sum_k y[k] cos(n (2k + 1) pi/64), n = 0..31, from the partial transforms.
@@ -86,34 +89,46 @@ AgeTerms BuildAgeTerms() {
 
 const AgeTerms Terms = BuildAgeTerms();
 
-// sum over the 16 slots of the run of sign * HighProduct(word, coefficient).
-// floor(a b / 2^32) in each 32-bit lane. SSE2 multiplies unsigned: the unsigned high word, less
-// b where a < 0 and a where b < 0, is the signed one (mod 2^32).
-inline __m128i HighProducts(__m128i a, __m128i b) {
-    const __m128i even = _mm_mul_epu32(a, b);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    const __m128i high = _mm_unpacklo_epi64(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 3, 1)),
-                                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 3, 1)));
-    // high = lanes (h0, h2, h1, h3) of the even/odd products in that order; put them back.
-    const __m128i ordered = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i fix = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
-                                      _mm_and_si128(_mm_srai_epi32(b, 31), a));
-    return _mm_sub_epi32(ordered, fix);
+// floor(w c / 2^32) in each 32-bit lane, given w's odd lanes moved down (wOdd) and its sign
+// masks (wSign). SSE2 multiplies unsigned: the unsigned high word, less c where w < 0 and w where
+// c < 0, is the signed one (mod 2^32).
+inline __m128i HighProducts(__m128i w, __m128i wOdd, __m128i wSign, __m128i c) {
+    const __m128i even = _mm_mul_epu32(w, c);                      // 64-bit products of lanes 0, 2
+    const __m128i odd = _mm_mul_epu32(wOdd, _mm_srli_epi64(c, 32));  // and of lanes 1, 3
+    const __m128i high = _mm_or_si128(_mm_srli_epi64(even, 32),
+                                      _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+    const __m128i fix = _mm_add_epi32(_mm_and_si128(wSign, c),
+                                      _mm_and_si128(_mm_srai_epi32(c, 31), w));
+    return _mm_sub_epi32(high, fix);
 }
 
-// sum over the 16 slots of the run of sign * HighProduct(word, coefficient), wrapping.
-inline uint32_t WindowRun(const int32_t* run, const int32_t* coef, const int32_t* mask) {
-    __m128i acc = _mm_setzero_si128();
+// The wrapping sum of a vector's four lanes.
+inline uint32_t LaneSum(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+// For outputs j and 32 - j, which read the same run of 16 slots: the wrapping sums of
+// sign * HighProduct(word, coefficient) with each output's coefficients and sign masks.
+inline void WindowRunPair(const int32_t* run, int32_t j, int32_t offset, uint32_t* low,
+                          uint32_t* high) {
+    const int32_t *coefL = Terms.coef[j] + offset, *maskL = Terms.mask[j] + offset;
+    const int32_t *coefH = Terms.coef[32 - j] + offset, *maskH = Terms.mask[32 - j] + offset;
+    const auto load = [](const int32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    __m128i accL = _mm_setzero_si128(), accH = _mm_setzero_si128();
     for (int32_t q = 0; q < 16; q += 4) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + q));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + q));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + q));
-        const __m128i t = HighProducts(w, c);
-        acc = _mm_add_epi32(acc, _mm_sub_epi32(_mm_xor_si128(t, m), m));
+        const __m128i w = load(run + q);
+        const __m128i wOdd = _mm_srli_epi64(w, 32), wSign = _mm_srai_epi32(w, 31);
+        const __m128i tL = HighProducts(w, wOdd, wSign, load(coefL + q)), mL = load(maskL + q);
+        const __m128i tH = HighProducts(w, wOdd, wSign, load(coefH + q)), mH = load(maskH + q);
+        accL = _mm_add_epi32(accL, _mm_sub_epi32(_mm_xor_si128(tL, mL), mL));
+        accH = _mm_add_epi32(accH, _mm_sub_epi32(_mm_xor_si128(tH, mH), mH));
     }
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+    *low = LaneSum(accL);
+    *high = LaneSum(accH);
 }
 
 // Output 16: V[48] of the odd-aged slots.
@@ -185,10 +200,10 @@ ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* 
     pDst[16 * mode] = ToPcm(WindowMiddle(pVBuf, p));
     const int32_t offset = (16 - p) & 15;
     for (int32_t j = 1; j < 16; ++j) {
-        const int32_t* run = pVBuf + PairRunStart(p, j);
-        pDst[j * mode] = ToPcm(WindowRun(run, Terms.coef[j] + offset, Terms.mask[j] + offset));
-        pDst[(32 - j) * mode] =
-            ToPcm(WindowRun(run, Terms.coef[32 - j] + offset, Terms.mask[32 - j] + offset));
+        uint32_t low, high;
+        WindowRunPair(pVBuf + PairRunStart(p, j), j, offset, &low, &high);
+        pDst[j * mode] = ToPcm(low);
+        pDst[(32 - j) * mode] = ToPcm(high);
     }
     return StatusOk;
 }

@@ -194,7 +194,7 @@ ZelStatus RequantizeGranule_MP3(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
 }
 
 // Both code variants compute the same results with the same code.
-namespace q5 {
+ZEL_SAME_IN_BOTH_VARIANTS(
 ZelStatus zelsReQuantizeSfb_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
                                       const int8_t* pScaleFactor,
                                       const GranuleSideInfo_MP3* pSideInfo,
@@ -208,24 +208,6 @@ ZelStatus zelsReQuantize_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
                                    const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer) {
     return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
                                  pBuffer, &SfbTableLong_MP3[0][0], &SfbTableShort_MP3[0][0]);
-}
-}  // namespace q5
-
-namespace j5 {
-ZelStatus zelsReQuantizeSfb_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
-                                      const int8_t* pScaleFactor,
-                                      const GranuleSideInfo_MP3* pSideInfo,
-                                      const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer,
-                                      const int16_t* pSfbTableLong, const int16_t* pSfbTableShort) {
-    return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
-                                 pBuffer, pSfbTableLong, pSfbTableShort);
-}
-ZelStatus zelsReQuantize_MP3_32s_I(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
-                                   const int8_t* pScaleFactor, const GranuleSideInfo_MP3* pSideInfo,
-                                   const FrameHeader_MP3* pFrameHeader, int32_t* pBuffer) {
-    return RequantizeGranule_MP3(pSrcDstIsXr, pNonZeroBound, pScaleFactor, pSideInfo, pFrameHeader,
-                                 pBuffer, &SfbTableLong_MP3[0][0], &SfbTableShort_MP3[0][0]);
-}
-}  // namespace j5
+})
 
 }  // namespace zel

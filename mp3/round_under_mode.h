@@ -12,6 +12,11 @@ namespace zel {
 
 inline int32_t RoundUnderMode(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
 
+// RoundUnderMode of the four values (lo, hi) at once (cvtpd2dq converts alike).
+inline __m128i RoundUnderMode4(__m128d lo, __m128d hi) {
+    return _mm_unpacklo_epi64(_mm_cvtpd_epi32(lo), _mm_cvtpd_epi32(hi));
+}
+
 }  // namespace zel
 
 #endif  // ZELAC_MP3_ROUND_UNDER_MODE_H

@@ -7,6 +7,9 @@
 
 namespace zeltest {
 
+// Bit i of a byte string, most significant first.
+inline int BitAt(const uint8_t* p, int64_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; }
+
 class TestBitWriter {
 public:
     // Starts with `leadBits` zero bits already in the first byte (a stream at a bit offset).

@@ -30,12 +30,11 @@ std::vector<int16_t> DecodeWithTheLibrary(const std::vector<uint8_t>& stream, in
     int nch = 0;
     zeltest::ForEachMp3Granule(stream, [&](zeltest::Mp3Granule& q) {
         nch = q.h->mode == 3 ? 1 : 2;
-        uint8_t* p = q.md->data() + q.bit / 8;
-        int32_t off = static_cast<int32_t>(q.bit % 8);
-        ASSERT_EQ(zelsUnpackScaleFactors_MP3_1u8s(&p, &off, sf + 40 * q.ch, q.g, q.scfsi, q.h, q.gr, q.ch), StatusOk);
-        const int64_t used = (p - q.md->data()) * 8 + off - q.bit;
-        ASSERT_EQ(zelsHuffmanDecode_MP3_1u32s(&p, &off, xr + 576 * q.ch, &bounds[q.ch], q.g, q.h,
-                                              static_cast<int32_t>(q.g->part2_3_length - used)),
+        uint8_t* p;
+        int32_t off;
+        const int32_t hufSize = zeltest::UnpackMp3ScaleFactors(q, sf + 40 * q.ch, &p, &off);
+        ASSERT_GE(hufSize, 0);
+        ASSERT_EQ(zelsHuffmanDecode_MP3_1u32s(&p, &off, xr + 576 * q.ch, &bounds[q.ch], q.g, q.h, hufSize),
                   StatusOk);
         si[q.ch] = *q.g;
         if (q.ch != nch - 1) return;
@@ -88,11 +87,6 @@ TEST_P(Mp3DecodeChain, MatchesLibmpg123) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, Mp3DecodeChain, testing::ValuesIn(zeltest::Mp3SyntaxEncodings()),
-                         [](const testing::TestParamInfo<zeltest::Mp3Encoding>& info) {
-                             std::string s = zeltest::Mp3EncodingName(info.param);
-                             for (char& c : s)
-                                 if (c == '-' || c == '.') c = '_';
-                             return s;
-                         });
+                         zeltest::Mp3EncodingParamName);
 
 }  // namespace

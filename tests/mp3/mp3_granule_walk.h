@@ -51,6 +51,19 @@ void ForEachMp3Granule(const std::vector<uint8_t>& stream, F&& f) {
     }
 }
 
+// Reads the granule's scale factors into sf from its first bit and leaves the cursor (*p, *off)
+// after them. Returns the bits left for its Huffman data (part2_3_length less the scale-factor
+// bits), or -1 with a failure recorded when the reader fails.
+inline int32_t UnpackMp3ScaleFactors(const Mp3Granule& q, int8_t* sf, uint8_t** p, int32_t* off) {
+    *p = q.md->data() + q.bit / 8;
+    *off = static_cast<int32_t>(q.bit % 8);
+    const ZelStatus s =
+        zelsUnpackScaleFactors_MP3_1u8s(p, off, sf, q.g, q.scfsi, q.h, q.gr, q.ch);
+    EXPECT_EQ(s, StatusOk);
+    if (s != StatusOk) return -1;
+    return static_cast<int32_t>(q.g->part2_3_length - ((*p - q.md->data()) * 8 + *off - q.bit));
+}
+
 }  // namespace zeltest
 
 #endif  // ZELAC_TESTS_MP3_MP3_GRANULE_WALK_H

@@ -11,11 +11,13 @@
 #include "mp3/huffman_tables.h"
 #include "mp3/sfb_tables.h"
 #include "tests/common/guarded_buffer.h"
+#include "tests/common/test_bit_writer.h"
 #include "zelac.h"
 
 namespace {
 
 using zel::HuffmanDirectory_MP3;
+using zeltest::BitAt;
 
 FrameHeader_MP3 Header(int id = 1, int sf = 0) {
     FrameHeader_MP3 h{};
@@ -111,8 +113,6 @@ int64_t CountBits(const Granule& q, int sf) {
     }
     return bits + zel::CountCount1MP3(q.ix.data() + 2 * q.g.big_values, q.count1Len, q.g.count1table_select);
 }
-
-int BitAt(const uint8_t* p, int64_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; }
 
 // Encodes at `lead` with `stuffing` extra bits, checks the cursor and the ones, decodes back.
 void RoundTrip(Granule q, int sf, int lead, int stuffing) {

@@ -4,13 +4,14 @@
 
 #include <vector>
 
+#include "tests/common/test_bit_writer.h"
 #include "tests/mp3/mp3_granule_walk.h"
 #include "tests/mp3/mp3_stream_cases.h"
 #include "zelac.h"
 
 namespace {
 
-int BitAt(const uint8_t* p, int64_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; }
+using zeltest::BitAt;
 
 // The code bits of an encoding: the smallest hufSize the encoder accepts.
 int32_t CodeBits(const int32_t* is, const FrameHeader_MP3& h, const GranuleSideInfo_MP3& g,
@@ -41,12 +42,11 @@ TEST_P(Mp3HuffmanStream, DecodesToTheBudgetAndEncodesBack) {
     zeltest::ForEachMp3Granule(stream, [&](zeltest::Mp3Granule& q) {
         SCOPED_TRACE(testing::Message() << "frame " << q.frame << " gr " << q.gr << " ch " << q.ch);
         uint8_t* md = q.md->data();
-        uint8_t* p = md + q.bit / 8;
-        int32_t off = static_cast<int32_t>(q.bit % 8);
-        ASSERT_EQ(zelsUnpackScaleFactors_MP3_1u8s(&p, &off, sf[q.ch], q.g, q.scfsi, q.h, q.gr, q.ch),
-                  StatusOk);
-        const int64_t part2 = (p - md) * 8 + off - q.bit;
-        const int32_t hufSize = static_cast<int32_t>(q.g->part2_3_length - part2);
+        uint8_t* p;
+        int32_t off;
+        const int32_t hufSize = zeltest::UnpackMp3ScaleFactors(q, sf[q.ch], &p, &off);
+        ASSERT_GE(hufSize, 0);
+        const int64_t part2 = q.g->part2_3_length - hufSize;
         int32_t is[576], bound = -1;
         ASSERT_EQ(zelsHuffmanDecode_MP3_1u32s(&p, &off, is, &bound, q.g, q.h, hufSize), StatusOk);
         ASSERT_EQ((p - md) * 8 + off, q.bit + q.g->part2_3_length);
@@ -87,11 +87,6 @@ TEST_P(Mp3HuffmanStream, DecodesToTheBudgetAndEncodesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, Mp3HuffmanStream, testing::ValuesIn(zeltest::Mp3SyntaxEncodings()),
-                         [](const testing::TestParamInfo<zeltest::Mp3Encoding>& info) {
-                             std::string n = zeltest::Mp3EncodingName(info.param);
-                             for (char& c : n)
-                                 if (c == '-' || c == '.') c = '_';
-                             return n;
-                         });
+                         zeltest::Mp3EncodingParamName);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #ifndef ZELAC_TESTS_MP3_MP3_STREAM_CASES_H
 #define ZELAC_TESTS_MP3_MP3_STREAM_CASES_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -53,6 +55,14 @@ inline std::string Mp3EncodingName(const Mp3Encoding& e) {
     if (e.crc) s += "-crc";
     if (e.noReservoir) s += "-nores";
     return s + "-signal" + std::to_string(static_cast<int>(e.signal));
+}
+
+// The encoding's name as a test parameter name (underscores for the dashes).
+inline std::string Mp3EncodingParamName(const testing::TestParamInfo<Mp3Encoding>& info) {
+    std::string s = Mp3EncodingName(info.param);
+    for (char& c : s)
+        if (c == '-') c = '_';
+    return s;
 }
 
 }  // namespace zeltest

@@ -8,6 +8,7 @@
 
 #include "tests/common/mp3_streams.h"
 #include "tests/common/mpg123_frames.h"
+#include "tests/common/test_bit_writer.h"
 #include "tests/mp3/mp3_stream_cases.h"
 #include "zelac.h"
 
@@ -15,8 +16,7 @@ namespace {
 
 using zeltest::Mp3FrameView;
 
-// Bit i of a byte string, most significant first.
-int BitAt(const uint8_t* p, int64_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; }
+using zeltest::BitAt;
 
 bool SameBits(const uint8_t* a, const uint8_t* b, int64_t from, int64_t to) {
     for (int64_t i = from; i < to; ++i)
@@ -210,11 +210,6 @@ TEST_P(Mp3StreamSyntax, EveryFrameReadsAndWritesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, Mp3StreamSyntax, testing::ValuesIn(zeltest::Mp3SyntaxEncodings()),
-                         [](const testing::TestParamInfo<zeltest::Mp3Encoding>& info) {
-                             std::string n = zeltest::Mp3EncodingName(info.param);
-                             for (char& c : n)
-                                 if (c == '-' || c == '.') c = '_';
-                             return n;
-                         });
+                         zeltest::Mp3EncodingParamName);
 
 }  // namespace

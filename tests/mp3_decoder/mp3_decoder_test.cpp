@@ -1,8 +1,6 @@
 // The test decoder against libmpg123 on every fixture stream, both back ends, to full accuracy.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "tests/mp3/mp3_stream_cases.h"
 #include "tests/mp3_decoder/mp3_accuracy.h"
 
@@ -16,10 +14,6 @@ TEST_P(Mp3DecoderAccuracy, MeetsFullAccuracyAgainstLibmpg123) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, Mp3DecoderAccuracy, testing::ValuesIn(zeltest::Mp3SyntaxEncodings()),
-                         [](const testing::TestParamInfo<zeltest::Mp3Encoding>& info) {
-                             std::string name = zeltest::Mp3EncodingName(info.param);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         zeltest::Mp3EncodingParamName);
 
 }  // namespace
