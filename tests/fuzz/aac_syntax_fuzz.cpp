@@ -8,7 +8,8 @@
 // sanitizer finding; statuses must be among the parser's, cursors within the bound.
 //
 // Seeds: at start-up the target encodes short sox signals with ffmpeg and writes frames of them
-// into its scratch corpus folder (the one under scratch/), so the committed corpus stays empty.
+// into its working corpus folder (the ctest one under scratch/, or the tools/fuzz.sh one under
+// campaign/), so the committed corpus stays empty.
 // fuzz-runs: 20000
 // fuzz-max-len: 8192
 #include <sys/stat.h>
@@ -296,7 +297,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             continue;
         }
-        if (arg.find("/scratch/") != std::string::npos) MakeSeeds(arg);
+        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) {
+            MakeSeeds(arg);
+        }
     }
     return 0;
 }
