@@ -1,14 +1,16 @@
 // The fixed-point AAC filterbank (forward out of place and in place, inverse to 16-bit PCM and
-// in place) and the long-term prediction exports on fuzzed window sequences, shapes, strides,
-// lengths, lags, coefficients, flags and signals (mostly in range, sometimes wild, sometimes at
-// full scale so that the wrapping arithmetic is reached).
+// in place), the long-term prediction exports and the frequency-domain prediction record on
+// fuzzed window sequences, shapes, strides, lengths, lags, coefficients, flags, band offsets,
+// reset groups and signals (mostly in range, sometimes wild, sometimes at full scale so that the
+// wrapping arithmetic is reached; prediction lines sometimes infinite or NaN).
 //
 // Every array has exactly the size the call's arguments give it (a forward EIGHT_SHORT source
 // of 256 samples, 1024 x stride output slots, the 41 long or 8 short LTP flags, ...). The status
 // must be the one the check order gives; a refusal changes nothing; a success leaves untouched
 // what the call must not write (the odd slots of a stride-2 output, the unflagged windows of a
-// short prediction, the lines above the predicted bands) and gives the same bytes under the
-// other code variant.
+// short prediction, the lines above the predicted bands, the lines outside the predicted bands)
+// and gives the same bytes under the other code variant. The prediction record lives in exactly
+// its GetSize bytes at any address (it has no alignment) and runs a fuzzed sequence of calls.
 //
 // Seeds: at start-up the target writes one input per export into its working corpus folder.
 // fuzz-runs: 5000
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,7 @@ using namespace zelfuzz;
 
 namespace {
 
-enum Op { kFwd, kFwdInPlace, kInv16, kInv32, kPredict, kReconstruct, kUpdate, kOps };
+enum Op { kFwd, kFwdInPlace, kInv16, kInv32, kPredict, kReconstruct, kUpdate, kFdp, kOps };
 
 template <typename T>
 struct Exact {
@@ -215,6 +218,136 @@ void CheckUntouched(const Args& a, const Result& r) {
     if (a.op == kUpdate) FUZZ_CHECK(r.arrays[0] == a.arrays[0]);
 }
 
+
+// ---- frequency-domain prediction ----
+
+float Line(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 31)) {
+        case 0: return std::numeric_limits<float>::infinity();
+        case 1: return -std::numeric_limits<float>::quiet_NaN();
+        case 2: return 3e38f;
+        default: return in.ConsumeFloatingPointInRange<float>(-40000.0f, 40000.0f);
+    }
+}
+
+// A sequence of calls on one record; the statuses and every array afterwards, as bytes.
+struct FdpStep {
+    int kind;  // 0 Fwd, 1 Inv, 2 ResetSfb, 3 ResetGroup, 4 Reset
+    std::vector<float> lines;
+    std::vector<int32_t> offsets;
+    std::vector<uint8_t> flags;
+    int32_t nBands, start, step;
+};
+
+std::vector<std::vector<uint8_t>> RunFdp(int32_t len, int32_t size, const std::vector<FdpStep>& steps, bool badTag,
+                                         size_t off, uint32_t variant) {
+    const VariantScope scope(variant);
+    std::vector<std::vector<uint8_t>> out;
+    ExactBuffer mem(static_cast<size_t>(size), off);
+    FDPState_32f* st = nullptr;
+    FUZZ_CHECK(zelsFDPInit_32f(&st, len, mem.data()) == StatusOk && st == reinterpret_cast<FDPState_32f*>(mem.data()));
+    if (badTag) mem.data()[28] ^= 0x40;  // the tag word
+    for (const FdpStep& s : steps) {
+        const std::vector<uint8_t> before(mem.data(), mem.data() + mem.size());
+        ExactBuffer src(4 * s.lines.size(), off & ~size_t{3}), dst(4 * s.lines.size(), (off + 4) & 60);
+        std::memcpy(src.data(), s.lines.data(), src.size());
+        ExactBuffer offs(4 * s.offsets.size(), off & ~size_t{3}), flags(s.flags.size(), off);
+        std::memcpy(offs.data(), s.offsets.data(), offs.size());
+        if (!s.flags.empty()) std::memcpy(flags.data(), s.flags.data(), flags.size());
+        ZelStatus status, expect = badTag ? StatusTagMismatch : StatusOk;
+        switch (s.kind) {
+            case 0:
+                status = zelsFDPFwd_32f(src.as<float>(), dst.as<float>(), st);
+                if (!badTag && (reinterpret_cast<uintptr_t>(src.data()) % 16 || reinterpret_cast<uintptr_t>(dst.data()) % 16))
+                    expect = StatusMisalignedData;
+                break;
+            case 1:
+                status = zelsFDPInv_32f_I(src.as<float>(), offs.as<int32_t>(), s.nBands, flags.as<uint8_t>(), st);
+                if (s.nBands < 1) expect = StatusBadSize;
+                else if (!badTag && reinterpret_cast<uintptr_t>(src.data()) % 16) expect = StatusMisalignedData;
+                break;
+            case 2:
+                status = zelsFDPResetSfb_32f(offs.as<int32_t>(), s.nBands, flags.as<uint8_t>(), st);
+                if (s.nBands < 1) expect = StatusBadSize;
+                break;
+            case 3:
+                status = zelsFDPResetGroup_32f(s.start, s.step, st);
+                if (s.start < 0) expect = StatusBadSize;
+                else if (s.step < 1) expect = StatusBadStep;
+                break;
+            default: status = zelsFDPReset_32f(st); break;
+        }
+        FUZZ_CHECK(status == expect);
+        FUZZ_CHECK(mem.HeadUntouched() && src.HeadUntouched() && dst.HeadUntouched() && offs.HeadUntouched() && flags.HeadUntouched());
+        const std::vector<uint8_t> after(mem.data(), mem.data() + mem.size());
+        if (status != StatusOk && status != StatusMisalignedData) {
+            FUZZ_CHECK(after == before && dst.Untouched());
+            FUZZ_CHECK(std::memcmp(src.data(), s.lines.data(), src.size()) == 0);
+            continue;
+        }
+        if (s.kind == 1) {
+            // Lines outside every band keep their values.
+            std::vector<bool> inBand(s.lines.size(), false);
+            for (int32_t b = 0; b < s.nBands; ++b)
+                for (int64_t i = std::max(0, s.offsets[b]); i < std::min<int64_t>(s.offsets[b + 1], len); ++i) inBand[i] = true;
+            for (size_t i = 0; i < s.lines.size(); ++i)
+                if (!inBand[i]) FUZZ_CHECK(std::memcmp(src.as<float>() + i, &s.lines[i], 4) == 0);
+        }
+        // The header and the slack behind the arrays never change.
+        FUZZ_CHECK(std::memcmp(after.data(), before.data(), 64) == 0);
+        out.push_back(after);
+        out.emplace_back(src.data(), src.data() + src.size());
+        out.emplace_back(dst.data(), dst.data() + dst.size());
+    }
+    return out;
+}
+
+void Fdp(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+    const int32_t len = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? SmallOrWild(in, -4, 0) : in.ConsumeIntegralInRange<int32_t>(1, 1100);
+    int32_t size = -1;
+    const ZelStatus sizeStatus = zelsFDPGetSize_32f(len, &size);
+    if (len < 1) {
+        FUZZ_CHECK(sizeStatus == StatusBadSize && size == -1);
+        ExactBuffer mem(64, off);
+        FDPState_32f* st = nullptr;
+        FUZZ_CHECK(zelsFDPInit_32f(&st, len, mem.data()) == StatusBadSize && st == nullptr && mem.Untouched());
+        return;
+    }
+    const int64_t bytes = 6 * ((4 * int64_t{len} + 63) / 64 * 64) + 128;
+    if (bytes > INT32_MAX) {
+        FUZZ_CHECK(sizeStatus == StatusBadSize && size == -1);
+        return;
+    }
+    FUZZ_CHECK(sizeStatus == StatusOk && size == bytes);
+    if (len > 4096) return;  // a wild length: its size is all that is checked
+    const bool badTag = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+    std::vector<FdpStep> steps(static_cast<size_t>(in.ConsumeIntegralInRange<int>(1, 6)));
+    for (FdpStep& s : steps) {
+        s.kind = in.ConsumeIntegralInRange<int>(0, 4);
+        s.lines.resize(static_cast<size_t>(len));
+        for (float& v : s.lines) v = in.remaining_bytes() > 0 ? Line(in) : 1.0f;
+        s.nBands = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-2, 0) : in.ConsumeIntegralInRange<int32_t>(1, 50);
+        const size_t nb = s.nBands > 0 ? static_cast<size_t>(s.nBands) : 0;
+        s.offsets.resize(nb + 1);
+        int32_t at = 0;
+        for (int32_t& o : s.offsets) {
+            if (in.ConsumeIntegralInRange<int>(0, 15) == 0) {
+                o = in.ConsumeIntegral<int32_t>();
+            } else {
+                o = std::min(at, len);
+                at += in.ConsumeIntegralInRange<int32_t>(0, 64);
+            }
+        }
+        s.flags.resize(nb);
+        for (uint8_t& f : s.flags) f = in.ConsumeIntegralInRange<uint8_t>(0, 2);
+        s.start = SmallOrWild(in, 0, len + 10);
+        s.step = SmallOrWild(in, 1, 64);
+    }
+    const auto a = RunFdp(len, size, steps, badTag, off, variant);
+    const auto b = RunFdp(len, size, steps, badTag, off, 1 - variant);
+    FUZZ_CHECK(a == b);
+}
+
 void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
     std::ofstream f(dir + "/seed-" + std::to_string(n), std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -250,6 +383,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Op op = static_cast<Op>(in.ConsumeIntegral<uint8_t>() % kOps);
     const uint32_t variant = in.ConsumeBool() ? 1 : 0;
     const size_t off = in.ConsumeIntegralInRange<size_t>(0, 63);
+    if (op == kFdp) {
+        Fdp(in, variant, off);
+        return 0;
+    }
     const Args a = Make(in, op);
     const Result r = Run(a, off, variant);
     const ZelStatus expect = Expected(a);
