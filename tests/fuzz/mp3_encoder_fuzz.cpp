@@ -9,7 +9,7 @@
 // what the call may write (the model: three side fields per record and mode_extension) and gives
 // the same bytes under the other code variant. Joint stereo is checked against its closed form:
 // the mid/side products, the intensity folding, and the position from the energy ratio in double
-// precision wherever the ratio is not at a threshold.
+// precision wherever the ratio is not within the fixed-point reciprocal's error of a threshold.
 //
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
 // fuzz-runs: 2000
@@ -296,7 +296,9 @@ void Joint(FuzzedDataProvider& in, size_t off, uint32_t variant) {
                 int pos = 0;
                 for (double t : kThresholds) {
                     pos += t <= ratio;
-                    if (std::fabs(static_cast<double>(ratio) - t) <= t * 1e-3) positionKnown[at] = false;
+                    // The library's reciprocal is good to 0.37 %: a ratio that close to a
+                    // threshold may fall on either side.
+                    if (std::fabs(static_cast<double>(ratio) - t) <= t * 5e-3) positionKnown[at] = false;
                 }
                 if (eL >= 9.2e18L || eR >= 9.2e18L) positionKnown[at] = false;  // saturated sums
                 sf[at] = static_cast<uint8_t>(pos);
