@@ -8,7 +8,8 @@
 // sanitizer finding; statuses must be among the parser's, cursors within the bound.
 //
 // Seeds: at start-up the target encodes short sox signals with ffmpeg and writes frames of them
-// into its scratch corpus folder (the one under scratch/), so the committed corpus stays empty.
+// into its working corpus folder (the ctest one under scratch/, or the tools/fuzz.sh one under
+// campaign/), so the committed corpus stays empty.
 // fuzz-runs: 20000
 // fuzz-max-len: 8192
 #include <sys/stat.h>
@@ -106,6 +107,50 @@ bool Channel(Stream& s, ChannelState& ch, int32_t sfi, bool mp4, int32_t aot, in
     return st == StatusOk;
 }
 
+// The spectral tools on one decoded channel, with the side information the parsers produced:
+// a successful parse leaves nothing the tools may refuse, except a TNS length above the band
+// count. The per-band arrays are copied into buffers of exactly groups x max_sfb entries.
+void Tools(ChannelState& ch, ChannelState* right, const ChanPairElt* cpe) {
+    const IcsInfo& ics = ch.ics;
+    const int32_t sfi = ch.info.sampling_frequency_index;
+    const int32_t winLen = ch.info.window_length;
+    const int32_t groups = ics.num_window_groups, maxSfb = ics.max_sfb;
+    FUZZ_CHECK(groups >= 1 && groups <= 8 && maxSfb >= 0 && maxSfb <= 51);
+    const size_t bands = static_cast<size_t>(groups * maxSfb);
+    ExactBuffer cb(bands), sf(2 * bands), gl(4 * static_cast<size_t>(groups));
+    std::memcpy(cb.data(), ch.cb, bands);
+    std::memcpy(sf.data(), ch.sf, 2 * bands);
+    std::memcpy(gl.data(), ics.window_group_length, 4 * static_cast<size_t>(groups));
+    const int32_t* len = gl.as<int32_t>();
+    FUZZ_CHECK(zelsQuantInv_AAC_32s_I(ch.spec, sf.as<int16_t>(), groups, len, maxSfb, cb.as<uint8_t>(), sfi, winLen) == StatusOk);
+    if (right != nullptr) {
+        FUZZ_CHECK(zelsQuantInv_AAC_32s_I(right->spec, right->sf, groups, len, maxSfb, right->cb, sfi, winLen) == StatusOk);
+        if (cpe->ms_mask_present == 1 || cpe->ms_mask_present == 2) {
+            ExactBuffer ms(static_cast<size_t>(60 * (groups - 1) + maxSfb));
+            std::memcpy(ms.data(), &cpe->ms_used[0][0], ms.size());
+            FUZZ_CHECK(zelsDecodeMsStereo_AAC_32s_I(ch.spec, right->spec, cpe->ms_mask_present, ms.as<uint8_t>(), right->cb, groups, len,
+                                                    maxSfb, sfi, winLen) == StatusOk);
+        }
+        FUZZ_CHECK(zelsDecodeIsStereo_AAC_32s(ch.spec, right->spec, right->sf, right->cb, groups, len, maxSfb, sfi, winLen) == StatusOk);
+    }
+    ExactBuffer ltp(4 * static_cast<size_t>(maxSfb + 1));
+    std::memset(ltp.data(), 0, ltp.size());
+    uint32_t seed = 1;
+    FUZZ_CHECK(zelsDecodePNS_AAC_32s(ch.spec, ltp.as<int32_t>(), cb.as<uint8_t>(), sf.as<int16_t>(), maxSfb, groups, len, sfi, winLen,
+                                     &seed) == StatusOk);
+    int32_t* spec = ch.spec;
+    int32_t windowOrder[1024];
+    if (winLen == 128) {
+        FUZZ_CHECK(zelsDeinterleaveSpectrum_AAC_32s(ch.spec, windowOrder, groups, len, maxSfb, sfi, winLen) == StatusOk);
+        spec = windowOrder;
+    }
+    if (ch.info.tns_data_present) {
+        const ZelStatus st = zelsDecodeTNS_AAC_32s_I(spec, ch.info.tns_n_filt, ch.info.tns_length, ch.info.tns_order, ch.info.tns_coef_res,
+                                                     ch.tns, ch.info.tns_direction, maxSfb, 0, sfi, winLen);
+        FUZZ_CHECK(st == StatusOk || st == StatusAacBadTnsLength);
+    }
+}
+
 // The elements of one raw data block until ID_END, a failure or the stream's end.
 void RawBlock(Stream& s, int32_t sfi, bool mp4, int32_t aot, size_t memOffset) {
     for (int element = 0; element < 64 && static_cast<size_t>(s.bit >> 3) < s.size; ++element) {
@@ -116,6 +161,7 @@ void RawBlock(Stream& s, int32_t sfi, bool mp4, int32_t aot, size_t memOffset) {
             s.bit += 4;
             ChannelState ch;
             if (!Channel(s, ch, sfi, mp4, aot, 0, memOffset)) return;
+            Tools(ch, nullptr, nullptr);
         } else if (id == 1) {
             s.bit += 4;
             ChannelState a, b;
@@ -133,6 +179,12 @@ void RawBlock(Stream& s, int32_t sfi, bool mp4, int32_t aot, size_t memOffset) {
             const int32_t common = cpe.common_window ? 1 : 0;
             if (!Channel(s, a, sfi, mp4, aot, common, memOffset)) return;
             if (!Channel(s, b, sfi, mp4, aot, common, memOffset)) return;
+            if (common) {
+                Tools(a, &b, &cpe);
+            } else {
+                Tools(a, nullptr, nullptr);
+                Tools(b, nullptr, nullptr);
+            }
         } else if (id == 4) {
             int32_t tag, cnt = -1;
             uint8_t out[510];
@@ -296,7 +348,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             continue;
         }
-        if (arg.find("/scratch/") != std::string::npos) MakeSeeds(arg);
+        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) {
+            MakeSeeds(arg);
+        }
     }
     return 0;
 }
