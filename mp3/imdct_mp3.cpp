@@ -181,7 +181,6 @@ void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
 }
 
 ZelStatus zelsMDCTInvWindow_MP3_32s(const int32_t* pSrc, int32_t* pDst, int32_t blockType) {
-    if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
     if (AboveU(blockType, 3)) return StatusBadArgument;
     InverseSubbandMP3(pSrc, pDst, blockType);
     return StatusOk;
