@@ -5,8 +5,9 @@
 // and init bytes (at fuzzed offsets from a 64-byte boundary) and with InitAlloc; GetBufSize of
 // both must agree. Up to 1024 points a transform runs with both specifications, with an
 // exact-size work buffer at a fuzzed offset and without one, out of place and in place, on
-// float-aligned data at any offset: all results must be identical bit for bit, and the float
-// forward transform must match the closed formula on tame data.
+// float-aligned data at any offset (16-bit blocks at any loudness): all results must be
+// identical bit for bit, and the float forward transform must match the closed formula on tame
+// data.
 // fuzz-runs: 150000
 // fuzz-max-len: 4096
 #include <cmath>
@@ -166,10 +167,13 @@ void RunTransforms(Kind k, int32_t len, const void* initSpec, const void* allocS
     const int32_t nIn = k == Kind::kInv32f ? len / 2 : len;
     const int32_t nOut = k == Kind::kInv32f ? len : len / 2;
     const bool tame = in.ConsumeBool();
+    // 16-bit blocks at every loudness, silence included, so that every headroom shift is met.
+    const int quiet = is16 ? in.ConsumeIntegralInRange<int>(0, 16) : 0;
     std::vector<uint8_t> src(elem * nIn);
     for (int32_t i = 0; i < nIn; ++i) {
         if (is16) {
-            const int16_t v = in.ConsumeIntegral<int16_t>();
+            const int16_t v =
+                quiet == 16 ? 0 : static_cast<int16_t>(in.ConsumeIntegral<int16_t>() >> quiet);
             std::memcpy(&src[2 * i], &v, 2);
         } else {
             float v = tame ? in.ConsumeFloatingPointInRange<float>(-1000.0f, 1000.0f)
