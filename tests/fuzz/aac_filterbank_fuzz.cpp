@@ -15,16 +15,15 @@
 // Seeds: at start-up the target writes one input per export into its working corpus folder.
 // fuzz-runs: 5000
 // fuzz-max-len: 4096
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "aac/aac_band_tables.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/start_up_seeds.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -348,10 +347,7 @@ void Fdp(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     FUZZ_CHECK(a == b);
 }
 
-void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(dir + "/seed-" + std::to_string(n), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zelfuzz::WriteSeed;
 
 // Two inputs per export (the data provider takes the export from the last byte).
 void MakeSeeds(const std::string& dir) {
@@ -369,12 +365,7 @@ void MakeSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        struct stat st;
-        if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) MakeSeeds(arg);
-    }
+    zelfuzz::SeedStartUpFolders(*argc, *argv, MakeSeeds);
     return 0;
 }
 

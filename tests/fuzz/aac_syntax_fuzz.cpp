@@ -22,6 +22,7 @@
 #include "aac/aac_read_bounds.h"
 #include "tests/common/run_tool.cpp"  // the tool runner of the test helpers, without gtest
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/start_up_seeds.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -342,16 +343,7 @@ void MakeSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        struct stat st;
-        if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            continue;
-        }
-        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) {
-            MakeSeeds(arg);
-        }
-    }
+    zelfuzz::SeedStartUpFolders(*argc, *argv, MakeSeeds);
     return 0;
 }
 

@@ -14,16 +14,15 @@
 // Seeds: at start-up the target writes one input per tool into its working corpus folder.
 // fuzz-runs: 20000
 // fuzz-max-len: 4096
-#include <sys/stat.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "aac/aac_band_tables.h"
 #include "aac/aac_tns.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/start_up_seeds.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -531,10 +530,7 @@ void Tns(FuzzedDataProvider& in, const Layout& l, size_t off, bool decode) {
 
 // ---- seeds ----
 
-void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(dir + "/seed-" + std::to_string(n), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zelfuzz::WriteSeed;
 
 // Two inputs per tool (the data provider takes the tool from the last byte), the other bytes
 // counting up so that the fields come out varied.
@@ -553,12 +549,7 @@ void MakeSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        struct stat st;
-        if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) MakeSeeds(arg);
-    }
+    zelfuzz::SeedStartUpFolders(*argc, *argv, MakeSeeds);
     return 0;
 }
 

@@ -14,15 +14,14 @@
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
 // fuzz-runs: 2000
 // fuzz-max-len: 8192
-#include <sys/stat.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "mp3/sfb_tables.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/start_up_seeds.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -353,10 +352,7 @@ void Mdct(FuzzedDataProvider& in, size_t off, uint32_t variant) {
     FUZZ_CHECK(o2.s == o.s && o2.dst == o.dst && o2.overlap == o.overlap);
 }
 
-void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(dir + "/seed-" + std::to_string(n), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zelfuzz::WriteSeed;
 
 // A few inputs per export (the data provider takes the export from the last byte).
 void MakeSeeds(const std::string& dir) {
@@ -374,12 +370,7 @@ void MakeSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        struct stat st;
-        if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) MakeSeeds(arg);
-    }
+    zelfuzz::SeedStartUpFolders(*argc, *argv, MakeSeeds);
     return 0;
 }
 

@@ -12,15 +12,14 @@
 // Seeds: at start-up the target writes a few inputs per bank into its working corpus folder.
 // fuzz-runs: 5000
 // fuzz-max-len: 4096
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/start_up_seeds.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -308,10 +307,7 @@ void Ps(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     FUZZ_CHECK(s2 == s1 && SameFloats(a, b));
 }
 
-void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(dir + "/seed-" + std::to_string(n), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zelfuzz::WriteSeed;
 
 // Two inputs per bank (the data provider takes the bank from the last byte).
 void MakeSeeds(const std::string& dir) {
@@ -329,12 +325,7 @@ void MakeSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        struct stat st;
-        if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) MakeSeeds(arg);
-    }
+    zelfuzz::SeedStartUpFolders(*argc, *argv, MakeSeeds);
     return 0;
 }
 

@@ -13,15 +13,14 @@
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
 // fuzz-runs: 5000
 // fuzz-max-len: 4096
-#include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/start_up_seeds.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -253,10 +252,7 @@ void PredictFixed(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     FUZZ_CHECK(run(variant) == run(1 - variant));
 }
 
-void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(dir + "/seed-" + std::to_string(n), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zelfuzz::WriteSeed;
 
 // A few inputs per export group (the data provider takes it from the last byte).
 void MakeSeeds(const std::string& dir) {
@@ -274,12 +270,7 @@ void MakeSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        struct stat st;
-        if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (arg.find("/scratch/") != std::string::npos || arg.find("/campaign/") != std::string::npos) MakeSeeds(arg);
-    }
+    zelfuzz::SeedStartUpFolders(*argc, *argv, MakeSeeds);
     return 0;
 }
 

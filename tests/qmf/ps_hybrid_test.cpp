@@ -24,7 +24,7 @@ double Tap(int config, int m) {
     return PsHybridPrototypes[config][m <= 6 ? m : 12 - m];
 }
 
-// g_q(m) of the Part's formulas.
+// g_q(m) of the filter formulas.
 std::complex<double> Filter(int config, int q, int m) {
     if (config == 0) return Tap(0, m) * std::cos(kPi * q * (m - 6));
     const int bands = kPsHybridBands[config];
