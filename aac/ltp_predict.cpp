@@ -77,7 +77,8 @@ ZelStatus Reconstruct(const int32_t* pSrcEst, int32_t* pSrcDstSpec, const int32_
 
 }  // namespace
 
-namespace q5 {
+// Both code variants run the same code.
+ZEL_SAME_IN_BOTH_VARIANTS(
 ZelStatus zelsLongTermPredict_AAC_32s(const int32_t* pBuffer, int32_t* pPredicted, const LtpBlock* pLtp,
                                       int32_t windowSequence) {
     return Predict(pBuffer, pPredicted, pLtp, windowSequence);
@@ -86,17 +87,6 @@ ZelStatus zelsLongTermReconstruct_AAC_32s(const int32_t* pSrcEst, int32_t* pSrcD
                                           int32_t windowSequence, int32_t samplingRateIndex) {
     return Reconstruct(pSrcEst, pSrcDstSpec, pUsed, windowSequence, samplingRateIndex);
 }
-}  // namespace q5
-
-namespace j5 {
-ZelStatus zelsLongTermPredict_AAC_32s(const int32_t* pBuffer, int32_t* pPredicted, const LtpBlock* pLtp,
-                                      int32_t windowSequence) {
-    return Predict(pBuffer, pPredicted, pLtp, windowSequence);
-}
-ZelStatus zelsLongTermReconstruct_AAC_32s(const int32_t* pSrcEst, int32_t* pSrcDstSpec, const int32_t* pUsed,
-                                          int32_t windowSequence, int32_t samplingRateIndex) {
-    return Reconstruct(pSrcEst, pSrcDstSpec, pUsed, windowSequence, samplingRateIndex);
-}
-}  // namespace j5
+)
 
 }  // namespace zel

@@ -340,7 +340,8 @@ ZelStatus QuantizeFrameMP3(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, const in
     return StatusOk;
 }
 
-namespace q5 {
+// Both code variants run the same code.
+ZEL_SAME_IN_BOTH_VARIANTS(
 ZelStatus zelsQuantize_MP3_32s_I(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, const int32_t* pScfsi,
                                  int32_t* pDstCount1Len, int32_t* pDstHufSize,
                                  const FrameHeader_MP3* pFrameHeader, GranuleSideInfo_MP3* pSideInfo,
@@ -350,18 +351,6 @@ ZelStatus zelsQuantize_MP3_32s_I(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, co
     return QuantizeFrameMP3(pSrcDstXr, pDstScaleFactor, pScfsi, pDstCount1Len, pDstHufSize, pFrameHeader,
                             pSideInfo, pPsyInfo, pPsyState, pResv, meanBits, pIsSfbBound, pWork);
 }
-}  // namespace q5
-
-namespace j5 {
-ZelStatus zelsQuantize_MP3_32s_I(int32_t* pSrcDstXr, int8_t* pDstScaleFactor, const int32_t* pScfsi,
-                                 int32_t* pDstCount1Len, int32_t* pDstHufSize,
-                                 const FrameHeader_MP3* pFrameHeader, GranuleSideInfo_MP3* pSideInfo,
-                                 PsyGranuleResult_MP3* pPsyInfo, const PsyModelState_MP3* pPsyState,
-                                 BitReservoir_MP3* pResv, int32_t meanBits, const int32_t* pIsSfbBound,
-                                 int32_t* pWork) {
-    return QuantizeFrameMP3(pSrcDstXr, pDstScaleFactor, pScfsi, pDstCount1Len, pDstHufSize, pFrameHeader,
-                            pSideInfo, pPsyInfo, pPsyState, pResv, meanBits, pIsSfbBound, pWork);
-}
-}  // namespace j5
+)
 
 }  // namespace zel
