@@ -1,0 +1,129 @@
+// The twiddled stages of the fixed-point FFT, four butterflies per step: the butterflies j to j + 3
+// of a block of length L = 4Q run on real and imaginary parts held in separate vectors. The
+// butterflies j < E = Q/2 take the table entries of j, those at Q - j the same entries mirrored;
+// j = 0 needs no product and j = E the sqrt(1/2) products, so the first quad of each half
+// replaces its lane 0.
+#include <cstdint>
+
+#include "transform/fixed_fft_internal.h"
+#include "transform/fixed_fft_simd.h"
+
+namespace zel {
+namespace {
+
+using namespace fixedsimd;
+
+struct Quad {
+    V re, im;
+};
+
+// Complex values p[0] to p[3] of interleaved data as parts.
+Quad LoadQuad(const int32_t* p) {
+    const __m128 a = _mm_castsi128_ps(Load(p)), b = _mm_castsi128_ps(Load(p + 4));
+    return {_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+            _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+void StoreQuad(int32_t* p, V re, V im) {
+    Store(p, _mm_unpacklo_epi32(re, im));
+    Store(p + 4, _mm_unpackhi_epi32(re, im));
+}
+
+// The factors of A and B in the real and imaginary parts of x[i2] (y2), and of A3 and B3 in
+// those of x[i3] (y3), lane by lane.
+struct QuadFactors {
+    Operand re2a, re2b, im2a, im2b, re3a, re3b, im3a, im3b;
+};
+
+// The table entries of twiddle numbers t[0..3] at a stage of the given stride; 0 for the numbers
+// 0 and e, whose butterflies read no entry.
+struct TwiddleLanes {
+    V c1, c3, s1, s3;
+};
+
+TwiddleLanes LoadTwiddles(const int32_t* table, int32_t order, int32_t stride, int32_t e, const int32_t (&t)[4]) {
+    const int32_t sub = (int32_t{1} << order) / 8 - 1;
+    alignas(16) int32_t v[4][4] = {};
+    for (int lane = 0; lane < 4; ++lane) {
+        if (t[lane] == 0 || t[lane] == e) continue;
+        const int32_t k = t[lane] * stride - 1;
+        for (int part = 0; part < 4; ++part) v[part][lane] = table[part * sub + k];
+    }
+    const auto load = [](const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); };
+    return {load(v[0]), load(v[1]), load(v[2]), load(v[3])};
+}
+
+QuadFactors DirectFactors(const TwiddleLanes& w) {
+    const Operand c1 = MakeOperand(w.c1), c3 = MakeOperand(w.c3), s3 = MakeOperand(w.s3);
+    const Operand nc1 = MakeOperand(Neg(w.c1)), ns1 = MakeOperand(Neg(w.s1)), ns3 = MakeOperand(Neg(w.s3));
+    return {c1, ns1, ns1, nc1, s3, c3, c3, ns3};
+}
+
+QuadFactors MirroredFactors(const TwiddleLanes& w) {
+    const Operand s1 = MakeOperand(w.s1), c3 = MakeOperand(w.c3);
+    const Operand nc1 = MakeOperand(Neg(w.c1)), ns1 = MakeOperand(Neg(w.s1));
+    const Operand nc3 = MakeOperand(Neg(w.c3)), ns3 = MakeOperand(Neg(w.s3));
+    return {s1, nc1, nc1, ns1, nc3, ns3, ns3, c3};
+}
+
+enum class Lane0 { Twiddled, NoProduct, EighthTurn };
+
+// Butterflies on the quads at p, p + Q, p + 2Q, p + 3Q (qWords = 2Q words apart).
+template <Lane0 kLane0>
+void ButterflyQuad(int32_t* p, int32_t qWords, const QuadFactors& w) {
+    const Quad x0 = LoadQuad(p), x1 = LoadQuad(p + qWords);
+    const Quad x2 = LoadQuad(p + 2 * qWords), x3 = LoadQuad(p + 3 * qWords);
+    const V d0r = Sub(x0.re, x2.re), d0i = Sub(x0.im, x2.im);
+    const V d1r = Sub(x1.re, x3.re), d1i = Sub(x1.im, x3.im);
+    StoreQuad(p, Add(x0.re, x2.re), Add(x0.im, x2.im));
+    StoreQuad(p + qWords, Add(x1.re, x3.re), Add(x1.im, x3.im));
+
+    const V ur = Add(d0r, d1i), ui = Sub(d0i, d1r);  // u = d0 - i d1
+    const V vr = Sub(d0r, d1i), vi = Add(d0i, d1r);  // v = d0 + i d1
+    const Operand a = MakeOperand(Shl2(ur)), b = MakeOperand(Shl2(Sub(d1r, d0i)));
+    const Operand a3 = MakeOperand(Shl2(vi)), b3 = MakeOperand(Shl2(vr));
+    V y2r = HighOfProductSum(a, w.re2a, b, w.re2b), y2i = HighOfProductSum(a, w.im2a, b, w.im2b);
+    V y3r = HighOfProductSum(a3, w.re3a, b3, w.re3b), y3i = HighOfProductSum(a3, w.im3a, b3, w.im3b);
+    if (kLane0 == Lane0::NoProduct) {
+        y2r = WithLane0(y2r, ur);
+        y2i = WithLane0(y2i, ui);
+        y3r = WithLane0(y3r, vr);
+        y3i = WithLane0(y3i, vi);
+    } else if (kLane0 == Lane0::EighthTurn) {
+        const V t = _mm_unpacklo_epi64(_mm_unpacklo_epi32(ur, ui), _mm_unpacklo_epi32(vi, Sub(d1i, d0r)));
+        const V y = EighthTurn(t);
+        y2r = WithLane0(y2r, y);
+        y2i = WithLane0(y2i, _mm_shuffle_epi32(y, 1));
+        y3r = WithLane0(y3r, _mm_shuffle_epi32(y, 2));
+        y3i = WithLane0(y3i, _mm_shuffle_epi32(y, 3));
+    }
+    StoreQuad(p + 2 * qWords, y2r, y2i);
+    StoreQuad(p + 3 * qWords, y3r, y3i);
+}
+
+}  // namespace
+
+void FixedFftTwiddledStage(int32_t* x, int32_t order, int32_t s, const int32_t* twiddles) {
+    const int32_t n = int32_t{1} << order, len = n >> s, q = len / 4, e = len / 8;
+    const int32_t stride = int32_t{1} << s;
+    for (int32_t j = 0; j < e; j += 4) {
+        // Positions j .. j + 3 take the entries of j .. j + 3; positions e + j .. e + j + 3 (that
+        // is Q - (e - j) onwards) those of e - j down to e - j - 3.
+        const QuadFactors direct = DirectFactors(LoadTwiddles(twiddles, order, stride, e, {j, j + 1, j + 2, j + 3}));
+        const QuadFactors mirrored =
+            MirroredFactors(LoadTwiddles(twiddles, order, stride, e, {e - j, e - j - 1, e - j - 2, e - j - 3}));
+        if (j == 0) {
+            ForEachSplitRadixBlock(n, len, [&](int32_t b) {
+                ButterflyQuad<Lane0::NoProduct>(x + 2 * b, 2 * q, direct);
+                ButterflyQuad<Lane0::EighthTurn>(x + 2 * (b + e), 2 * q, mirrored);
+            });
+        } else {
+            ForEachSplitRadixBlock(n, len, [&](int32_t b) {
+                ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + j), 2 * q, direct);
+                ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + e + j), 2 * q, mirrored);
+            });
+        }
+    }
+}
+
+}  // namespace zel
