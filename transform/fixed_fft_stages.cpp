@@ -35,22 +35,38 @@ struct QuadFactors {
     Operand re2a, re2b, im2a, im2b, re3a, re3b, im3a, im3b;
 };
 
-// The table entries of twiddle numbers t[0..3] at a stage of the given stride; 0 for the numbers
-// 0 and e, whose butterflies read no entry.
+// p[i], p[i + d], p[i + 2d], p[i + 3d]: vector loads for the strides 1 and 2 of the first stages.
+V GatherLanes(const int32_t* p, int32_t i, int32_t d) {
+    const auto evens = [](V lo, V hi) {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    const auto reverse = [](V v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); };
+    switch (d) {
+        case 1: return Load(p + i);
+        case -1: return reverse(Load(p + i - 3));
+        case 2: return evens(Load(p + i), Load(p + i + 4));
+        case -2: return reverse(evens(Load(p + i - 6), Load(p + i - 2)));
+        default: return _mm_setr_epi32(p[i], p[i + d], p[i + 2 * d], p[i + 3 * d]);
+    }
+}
+
+// The table entries of the twiddle numbers t, t + dt, t + 2 dt, t + 3 dt (dt = 1 or -1) at a
+// stage of the given stride.
 struct TwiddleLanes {
     V c1, c3, s1, s3;
 };
 
-TwiddleLanes LoadTwiddles(const int32_t* table, int32_t order, int32_t stride, int32_t e, const int32_t (&t)[4]) {
-    const int32_t sub = (int32_t{1} << order) / 8 - 1;
-    alignas(16) int32_t v[4][4] = {};
-    for (int lane = 0; lane < 4; ++lane) {
-        if (t[lane] == 0 || t[lane] == e) continue;
-        const int32_t k = t[lane] * stride - 1;
-        for (int part = 0; part < 4; ++part) v[part][lane] = table[part * sub + k];
-    }
-    const auto load = [](const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); };
-    return {load(v[0]), load(v[1]), load(v[2]), load(v[3])};
+TwiddleLanes LoadTwiddles(const int32_t* table, int32_t order, int32_t stride, int32_t t, int32_t dt) {
+    const int32_t sub = (int32_t{1} << order) / 8 - 1, i = t * stride - 1, d = dt * stride;
+    return {GatherLanes(table, i, d), GatherLanes(table + sub, i, d), GatherLanes(table + 2 * sub, i, d),
+            GatherLanes(table + 3 * sub, i, d)};
+}
+
+// The same for the first quads, whose lane 0 (twiddle number 0 or e) reads no entry.
+TwiddleLanes LoadFirstTwiddles(const int32_t* table, int32_t order, int32_t stride, int32_t t1, int32_t dt) {
+    const int32_t sub = (int32_t{1} << order) / 8 - 1, i = t1 * stride - 1, d = dt * stride;
+    const auto lanes = [&](const int32_t* p) { return _mm_setr_epi32(0, p[i], p[i + d], p[i + 2 * d]); };
+    return {lanes(table), lanes(table + sub), lanes(table + 2 * sub), lanes(table + 3 * sub)};
 }
 
 QuadFactors DirectFactors(const TwiddleLanes& w) {
@@ -106,23 +122,23 @@ void ButterflyQuad(int32_t* p, int32_t qWords, const QuadFactors& w) {
 void FixedFftTwiddledStage(int32_t* x, int32_t order, int32_t s, const int32_t* twiddles) {
     const int32_t n = int32_t{1} << order, len = n >> s, q = len / 4, e = len / 8;
     const int32_t stride = int32_t{1} << s;
-    for (int32_t j = 0; j < e; j += 4) {
-        // Positions j .. j + 3 take the entries of j .. j + 3; positions e + j .. e + j + 3 (that
-        // is Q - (e - j) onwards) those of e - j down to e - j - 3.
-        const QuadFactors direct = DirectFactors(LoadTwiddles(twiddles, order, stride, e, {j, j + 1, j + 2, j + 3}));
-        const QuadFactors mirrored =
-            MirroredFactors(LoadTwiddles(twiddles, order, stride, e, {e - j, e - j - 1, e - j - 2, e - j - 3}));
-        if (j == 0) {
-            ForEachSplitRadixBlock(n, len, [&](int32_t b) {
-                ButterflyQuad<Lane0::NoProduct>(x + 2 * b, 2 * q, direct);
-                ButterflyQuad<Lane0::EighthTurn>(x + 2 * (b + e), 2 * q, mirrored);
-            });
-        } else {
-            ForEachSplitRadixBlock(n, len, [&](int32_t b) {
-                ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + j), 2 * q, direct);
-                ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + e + j), 2 * q, mirrored);
-            });
-        }
+    // Positions j .. j + 3 take the entries of j .. j + 3; positions e + j .. e + j + 3 (that is
+    // Q - (e - j) onwards) those of e - j down to e - j - 3.
+    {
+        const QuadFactors direct = DirectFactors(LoadFirstTwiddles(twiddles, order, stride, 1, 1));
+        const QuadFactors mirrored = MirroredFactors(LoadFirstTwiddles(twiddles, order, stride, e - 1, -1));
+        ForEachSplitRadixBlock(n, len, [&](int32_t b) {
+            ButterflyQuad<Lane0::NoProduct>(x + 2 * b, 2 * q, direct);
+            ButterflyQuad<Lane0::EighthTurn>(x + 2 * (b + e), 2 * q, mirrored);
+        });
+    }
+    for (int32_t j = 4; j < e; j += 4) {
+        const QuadFactors direct = DirectFactors(LoadTwiddles(twiddles, order, stride, j, 1));
+        const QuadFactors mirrored = MirroredFactors(LoadTwiddles(twiddles, order, stride, e - j, -1));
+        ForEachSplitRadixBlock(n, len, [&](int32_t b) {
+            ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + j), 2 * q, direct);
+            ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + e + j), 2 * q, mirrored);
+        });
     }
 }
 
