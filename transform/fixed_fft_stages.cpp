@@ -29,37 +29,38 @@ void StoreQuad(int32_t* p, V re, V im) {
     Store(p + 4, _mm_unpackhi_epi32(re, im));
 }
 
-// The factors of A and B in the real and imaginary parts of x[i2] (y2), and of A3 and B3 in
-// those of x[i3] (y3), lane by lane.
+// The factors of one quad, f0 .. f5 lane by lane: x[i2] = (H(A f0 + B f1), H(A f1 + B f2)) and
+// x[i3] = (H(A3 f3 + B3 f4), H(A3 f4 + B3 f5)).
 struct QuadFactors {
-    Operand re2a, re2b, im2a, im2b, re3a, re3b, im3a, im3b;
+    Operand f[6];
 };
 
-// p[i], p[i + d], p[i + 2d], p[i + 3d]: vector loads for the strides 1 and 2 of the first stages.
+// p[i], p[i + d], p[i + 2d], p[i + 3d] for d = kStep, by vector loads for the steps of the first
+// two stages; kStep 0 stands for any other step d.
+template <int kStep>
 V GatherLanes(const int32_t* p, int32_t i, int32_t d) {
     const auto evens = [](V lo, V hi) {
         return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
     };
     const auto reverse = [](V v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); };
-    switch (d) {
-        case 1: return Load(p + i);
-        case -1: return reverse(Load(p + i - 3));
-        case 2: return evens(Load(p + i), Load(p + i + 4));
-        case -2: return reverse(evens(Load(p + i - 6), Load(p + i - 2)));
-        default: return _mm_setr_epi32(p[i], p[i + d], p[i + 2 * d], p[i + 3 * d]);
-    }
+    if constexpr (kStep == 1) return Load(p + i);
+    if constexpr (kStep == -1) return reverse(Load(p + i - 3));
+    if constexpr (kStep == 2) return evens(Load(p + i), Load(p + i + 4));
+    if constexpr (kStep == -2) return reverse(evens(Load(p + i - 6), Load(p + i - 2)));
+    if constexpr (kStep == 0) return _mm_setr_epi32(p[i], p[i + d], p[i + 2 * d], p[i + 3 * d]);
 }
 
 // The table entries of the twiddle numbers t, t + dt, t + 2 dt, t + 3 dt (dt = 1 or -1) at a
-// stage of the given stride.
+// stage of the given stride (kStep = dt stride, or 0).
 struct TwiddleLanes {
     V c1, c3, s1, s3;
 };
 
+template <int kStep>
 TwiddleLanes LoadTwiddles(const int32_t* table, int32_t order, int32_t stride, int32_t t, int32_t dt) {
     const int32_t sub = (int32_t{1} << order) / 8 - 1, i = t * stride - 1, d = dt * stride;
-    return {GatherLanes(table, i, d), GatherLanes(table + sub, i, d), GatherLanes(table + 2 * sub, i, d),
-            GatherLanes(table + 3 * sub, i, d)};
+    return {GatherLanes<kStep>(table, i, d), GatherLanes<kStep>(table + sub, i, d),
+            GatherLanes<kStep>(table + 2 * sub, i, d), GatherLanes<kStep>(table + 3 * sub, i, d)};
 }
 
 // The same for the first quads, whose lane 0 (twiddle number 0 or e) reads no entry.
@@ -70,16 +71,13 @@ TwiddleLanes LoadFirstTwiddles(const int32_t* table, int32_t order, int32_t stri
 }
 
 QuadFactors DirectFactors(const TwiddleLanes& w) {
-    const Operand c1 = MakeOperand(w.c1), c3 = MakeOperand(w.c3), s3 = MakeOperand(w.s3);
-    const Operand nc1 = MakeOperand(Neg(w.c1)), ns1 = MakeOperand(Neg(w.s1)), ns3 = MakeOperand(Neg(w.s3));
-    return {c1, ns1, ns1, nc1, s3, c3, c3, ns3};
+    return {{MakeOperand(w.c1), MakeOperand(Neg(w.s1)), MakeOperand(Neg(w.c1)), MakeOperand(w.s3),
+             MakeOperand(w.c3), MakeOperand(Neg(w.s3))}};
 }
 
 QuadFactors MirroredFactors(const TwiddleLanes& w) {
-    const Operand s1 = MakeOperand(w.s1), c3 = MakeOperand(w.c3);
-    const Operand nc1 = MakeOperand(Neg(w.c1)), ns1 = MakeOperand(Neg(w.s1));
-    const Operand nc3 = MakeOperand(Neg(w.c3)), ns3 = MakeOperand(Neg(w.s3));
-    return {s1, nc1, nc1, ns1, nc3, ns3, ns3, c3};
+    return {{MakeOperand(w.s1), MakeOperand(Neg(w.c1)), MakeOperand(Neg(w.s1)), MakeOperand(Neg(w.c3)),
+             MakeOperand(Neg(w.s3)), MakeOperand(w.c3)}};
 }
 
 enum class Lane0 { Twiddled, NoProduct, EighthTurn };
@@ -98,8 +96,8 @@ void ButterflyQuad(int32_t* p, int32_t qWords, const QuadFactors& w) {
     const V vr = Sub(d0r, d1i), vi = Add(d0i, d1r);  // v = d0 + i d1
     const Operand a = MakeOperand(Shl2(ur)), b = MakeOperand(Shl2(Sub(d1r, d0i)));
     const Operand a3 = MakeOperand(Shl2(vi)), b3 = MakeOperand(Shl2(vr));
-    V y2r = HighOfProductSum(a, w.re2a, b, w.re2b), y2i = HighOfProductSum(a, w.im2a, b, w.im2b);
-    V y3r = HighOfProductSum(a3, w.re3a, b3, w.re3b), y3i = HighOfProductSum(a3, w.im3a, b3, w.im3b);
+    V y2r = HighOfProductSum(a, w.f[0], b, w.f[1]), y2i = HighOfProductSum(a, w.f[1], b, w.f[2]);
+    V y3r = HighOfProductSum(a3, w.f[3], b3, w.f[4]), y3i = HighOfProductSum(a3, w.f[4], b3, w.f[5]);
     if (kLane0 == Lane0::NoProduct) {
         y2r = WithLane0(y2r, ur);
         y2i = WithLane0(y2i, ui);
@@ -117,9 +115,8 @@ void ButterflyQuad(int32_t* p, int32_t qWords, const QuadFactors& w) {
     StoreQuad(p + 3 * qWords, y3r, y3i);
 }
 
-}  // namespace
-
-void FixedFftTwiddledStage(int32_t* x, int32_t order, int32_t s, const int32_t* twiddles) {
+template <int kStride>
+void TwiddledStage(int32_t* x, int32_t order, int32_t s, const int32_t* twiddles) {
     const int32_t n = int32_t{1} << order, len = n >> s, q = len / 4, e = len / 8;
     const int32_t stride = int32_t{1} << s;
     // Positions j .. j + 3 take the entries of j .. j + 3; positions e + j .. e + j + 3 (that is
@@ -133,12 +130,22 @@ void FixedFftTwiddledStage(int32_t* x, int32_t order, int32_t s, const int32_t* 
         });
     }
     for (int32_t j = 4; j < e; j += 4) {
-        const QuadFactors direct = DirectFactors(LoadTwiddles(twiddles, order, stride, j, 1));
-        const QuadFactors mirrored = MirroredFactors(LoadTwiddles(twiddles, order, stride, e - j, -1));
+        const QuadFactors direct = DirectFactors(LoadTwiddles<kStride>(twiddles, order, stride, j, 1));
+        const QuadFactors mirrored = MirroredFactors(LoadTwiddles<-kStride>(twiddles, order, stride, e - j, -1));
         ForEachSplitRadixBlock(n, len, [&](int32_t b) {
             ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + j), 2 * q, direct);
             ButterflyQuad<Lane0::Twiddled>(x + 2 * (b + e + j), 2 * q, mirrored);
         });
+    }
+}
+
+}  // namespace
+
+void FixedFftTwiddledStage(int32_t* x, int32_t order, int32_t s, const int32_t* twiddles) {
+    switch (s) {
+        case 0: TwiddledStage<1>(x, order, s, twiddles); break;
+        case 1: TwiddledStage<2>(x, order, s, twiddles); break;
+        default: TwiddledStage<0>(x, order, s, twiddles); break;
     }
 }
 
