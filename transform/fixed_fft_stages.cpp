@@ -70,12 +70,12 @@ TwiddleLanes LoadFirstTwiddles(const int32_t* table, int32_t order, int32_t stri
     return {lanes(table), lanes(table + sub), lanes(table + 2 * sub), lanes(table + 3 * sub)};
 }
 
-QuadFactors DirectFactors(const TwiddleLanes& w) {
+inline __attribute__((always_inline)) QuadFactors DirectFactors(const TwiddleLanes& w) {
     return {{MakeOperand(w.c1), MakeOperand(Neg(w.s1)), MakeOperand(Neg(w.c1)), MakeOperand(w.s3),
              MakeOperand(w.c3), MakeOperand(Neg(w.s3))}};
 }
 
-QuadFactors MirroredFactors(const TwiddleLanes& w) {
+inline __attribute__((always_inline)) QuadFactors MirroredFactors(const TwiddleLanes& w) {
     return {{MakeOperand(w.s1), MakeOperand(Neg(w.c1)), MakeOperand(Neg(w.s1)), MakeOperand(Neg(w.c3)),
              MakeOperand(Neg(w.s3)), MakeOperand(w.c3)}};
 }
