@@ -29,7 +29,7 @@ void Block4(V& v0, V& v1) {
 
 // Butterflies j = 0 (lane 0) and j = 1, the eighth turn (lane 1), on x[j], x[j + 2], x[j + 4],
 // x[j + 6]; then the 4-point block x0 .. x3 and the 2-point blocks x4, x5 and x6, x7.
-void Block8(V& v0, V& v1, V& v2, V& v3) {
+inline __attribute__((always_inline)) void Block8(V& v0, V& v1, V& v2, V& v3) {
     const V d0 = Sub(v0, v2), d1 = Sub(v1, v3);
     v0 = Add(v0, v2);
     v1 = Add(v1, v3);
