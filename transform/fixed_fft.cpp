@@ -1,128 +1,49 @@
 // Split-radix decimation-in-frequency FFT on interleaved int32 complex values, in place.
+//
+// The stages of blocks of 32 points and more run one after the other over the whole array; each
+// smaller block then runs its remaining stages alone, in registers. Every butterfly does the same
+// operations on the same values as in stage order, so the result does not depend on this order.
 #include "transform/fixed_fft.h"
 
-#include "transform/fixed_arith.h"
+#include "transform/fixed_fft_internal.h"
+#include "transform/fixed_fft_simd.h"
 
 namespace zel {
 namespace {
 
-// t times sqrt(1/2), rounded down: floor(0x5A82799A * wrap(2t) / 2^32).
-inline int32_t MulSqrtHalf(int32_t t) { return HighOfProductSum(0x5A82799A, WrapShl32(t, 1), 0, 0); }
+using namespace fixedsimd;
 
-// The four table entries of twiddle index k (1 <= k < N/8); each serves butterflies j and Q - j.
-struct Twiddle {
-    int32_t c1, c3, s1, s3;
-};
-
-inline Twiddle TwiddleAt(const int32_t* table, int32_t n, int32_t k) {
-    const int32_t sub = n / 8 - 1;
-    return {table[k - 1], table[sub + k - 1], table[2 * sub + k - 1], table[3 * sub + k - 1]};
-}
-
-enum class Rotation { None, EighthTurn, Direct, Mirrored };
-
-// Butterfly on elements i0, i0 + q, i0 + 2q, i0 + 3q of a block of length 4q.
-void Butterfly(int32_t* x, int32_t i0, int32_t q, Rotation rot, const Twiddle& w) {
-    const Complex32 x0 = GetComplex32(x, i0), x1 = GetComplex32(x, i0 + q);
-    const Complex32 x2 = GetComplex32(x, i0 + 2 * q), x3 = GetComplex32(x, i0 + 3 * q);
-    const Complex32 d0 = WrapSub32(x0, x2);
-    const Complex32 d1 = WrapSub32(x1, x3);
-    PutComplex32(x, i0, WrapAdd32(x0, x2));
-    PutComplex32(x, i0 + q, WrapAdd32(x1, x3));
-
-    const int32_t ur = WrapAdd32(d0.re, d1.im), ui = WrapSub32(d0.im, d1.re);  // u = d0 - i d1
-    const int32_t vr = WrapSub32(d0.re, d1.im), vi = WrapAdd32(d0.im, d1.re);  // v = d0 + i d1
-    Complex32 y2, y3;
-    switch (rot) {
-        case Rotation::None:
-            y2 = {ur, ui};
-            y3 = {vr, vi};
-            break;
-        case Rotation::EighthTurn: {
-            const int32_t ra = MulSqrtHalf(ur), rb = MulSqrtHalf(ui);
-            const int32_t rc = MulSqrtHalf(WrapAdd32(d1.re, d0.im));
-            const int32_t rd = MulSqrtHalf(WrapSub32(d1.im, d0.re));
-            y2 = {WrapAdd32(ra, rb), WrapSub32(rb, ra)};
-            y3 = {WrapAdd32(rc, rd), WrapSub32(rd, rc)};
-            break;
-        }
-        case Rotation::Direct:
-        case Rotation::Mirrored: {
-            const int32_t a = WrapShl32(ur, 2);
-            const int32_t b = WrapShl32(WrapSub32(d1.re, d0.im), 2);
-            const int32_t a3 = WrapShl32(WrapAdd32(d1.re, d0.im), 2);
-            const int32_t b3 = WrapShl32(vr, 2);
-            const int32_t nc1 = WrapNeg32(w.c1), ns1 = WrapNeg32(w.s1);
-            const int32_t nc3 = WrapNeg32(w.c3), ns3 = WrapNeg32(w.s3);
-            if (rot == Rotation::Direct) {
-                y2 = {HighOfProductSum(w.c1, a, ns1, b), HighOfProductSum(ns1, a, nc1, b)};
-                y3 = {HighOfProductSum(w.s3, a3, w.c3, b3), HighOfProductSum(w.c3, a3, ns3, b3)};
-            } else {
-                y2 = {HighOfProductSum(nc1, b, w.s1, a), HighOfProductSum(ns1, b, nc1, a)};
-                y3 = {HighOfProductSum(nc3, a3, ns3, b3), HighOfProductSum(ns3, a3, w.c3, b3)};
-            }
-            break;
-        }
-    }
-    PutComplex32(x, i0 + 2 * q, y2);
-    PutComplex32(x, i0 + 3 * q, y3);
-}
-
-// Calls f(b) for every start b of the blocks of length len that the split-radix decomposition of
-// n points holds at the stage of that block length.
-template <typename F>
-void ForEachSplitRadixBlock(int32_t n, int32_t len, F f) {
-    int32_t start = 0;
-    int32_t step = 2 * len;
-    do {
-        for (int32_t b = start; b < n; b += step) f(b);
-        start = 2 * step - len;
-        step *= 4;
-    } while (start < n);
-}
+// Elements e and e + 1 (16 bytes).
+V LoadTwo(const int32_t* x, int32_t e) { return Load(x + 2 * e); }
+void StoreTwo(int32_t* x, int32_t e, V v) { Store(x + 2 * e, v); }
 
 }  // namespace
 
 void FixedSplitRadixFftCore(int32_t* x, int32_t order, const int32_t* twiddles) {
-    const int32_t n = int32_t{1} << order;
-    const Twiddle none{0, 0, 0, 0};
-    for (int32_t s = 0; s <= order - 2; ++s) {
-        const int32_t len = n >> s, q = len / 4, e = len / 8;
-        ForEachSplitRadixBlock(n, len, [&](int32_t b) { Butterfly(x, b, q, Rotation::None, none); });
-        if (q >= 2) {
-            ForEachSplitRadixBlock(n, len,
-                                   [&](int32_t b) { Butterfly(x, b + e, q, Rotation::EighthTurn, none); });
-        }
-        if (e >= 2) {
-            ForEachSplitRadixBlock(n, len, [&](int32_t b) {
-                for (int32_t j = 1; j < e; ++j) {
-                    const Twiddle w = TwiddleAt(twiddles, n, j << s);
-                    Butterfly(x, b + j, q, Rotation::Direct, w);
-                    Butterfly(x, b + q - j, q, Rotation::Mirrored, w);
-                }
-            });
-        }
-    }
-    ForEachSplitRadixBlock(n, 2, [&](int32_t b) {
-        const Complex32 a = GetComplex32(x, b), c = GetComplex32(x, b + 1);
-        PutComplex32(x, b, WrapAdd32(a, c));
-        PutComplex32(x, b + 1, WrapSub32(a, c));
-    });
+    for (int32_t s = 0; s <= order - 5; ++s) FixedFftTwiddledStage(x, order, s, twiddles);
+    FixedFftSmallBlocks(x, order, twiddles);
 }
 
 void FixedFftBitReverse(int32_t* x, int32_t order, const uint8_t* bitRevTable) {
+    // Orders 0 and 1 leave every element in place.
+    if (order < 2) return;
     const int32_t h = (int32_t{1} << order) / 2;
     const uint8_t* p = bitRevTable;
+    // The pair (a, b) exchanges a <-> b, a + 1 <-> h + b, h + a <-> b + 1, h + a + 1 <-> h + b + 1.
     for (; *p != 0; p += 2) {
         const int32_t a = p[0], b = p[1];
-        ExchangeComplex32(x, a, b);
-        ExchangeComplex32(x, a + 1, h + b);
-        ExchangeComplex32(x, h + a, b + 1);
-        ExchangeComplex32(x, h + a + 1, h + b + 1);
+        const V xa = LoadTwo(x, a), xha = LoadTwo(x, h + a), xb = LoadTwo(x, b), xhb = LoadTwo(x, h + b);
+        StoreTwo(x, a, _mm_unpacklo_epi64(xb, xhb));
+        StoreTwo(x, h + a, _mm_unpackhi_epi64(xb, xhb));
+        StoreTwo(x, b, _mm_unpacklo_epi64(xa, xha));
+        StoreTwo(x, h + b, _mm_unpackhi_epi64(xa, xha));
     }
-    // The 0 that ended the pairs stands for index 0; the self-reversed indices follow it.
+    // The 0 that ended the pairs stands for index 0; the self-reversed indices follow it. Each
+    // exchanges a + 1 <-> h + a.
     do {
-        ExchangeComplex32(x, *p + 1, h + *p);
+        const V xa = LoadTwo(x, *p), xha = LoadTwo(x, h + *p);
+        StoreTwo(x, *p, _mm_unpacklo_epi64(xa, xha));
+        StoreTwo(x, h + *p, _mm_unpackhi_epi64(xa, xha));
         ++p;
     } while (*p != 0);
 }

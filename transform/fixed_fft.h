@@ -2,12 +2,14 @@
 //
 // FixedComplexFft(x, order, twiddles, bitRevTable): x holds N = 2^order (order 1 to 9)
 // interleaved complex values (re, im as int32) and receives X[k] = sum x[n] e^(-2 pi i nk/N) in
-// natural order, unscaled. Nothing is checked, allocated or returned.
+// natural order, unscaled. Nothing is checked, allocated or returned. Order 0 (one value) leaves x
+// as it is and reads no table. x needs only int32 alignment; the result does not depend on it.
 //
 // Arithmetic: sums wrap in 32 bits; every twiddle product rounds toward minus infinity, so the
 // result carries a small negative bias (within about N/5 units of the exact DFT for inputs of
 // magnitude up to 2^29/N). N <= 4 is exact. The caller keeps the sum of |re| + |im| over all
-// inputs below 2^29; beyond that values wrap silently.
+// inputs below 2^29; beyond that values wrap silently. The transform runs on SSE2/SSSE3 vectors
+// and gives, for every input, the bits of the butterflies computed one by one in stage order.
 //
 // FixedFftTwiddleTable of order o (read only for o >= 4): four sub-tables of N/8 - 1 int32 each,
 // entry k - 1 for k = 1 .. N/8 - 1: c1 = 2^30 cos(2 pi k/N), c3 = 2^30 cos(6 pi k/N),
