@@ -347,19 +347,9 @@ void Fdp(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     FUZZ_CHECK(a == b);
 }
 
-using zelfuzz::WriteSeed;
-
 // Two inputs per export (the data provider takes the export from the last byte).
 void MakeSeeds(const std::string& dir) {
-    int n = 0;
-    for (int op = 0; op < kOps; ++op) {
-        for (int k = 0; k < 2; ++k) {
-            std::vector<uint8_t> bytes(1024);
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * (29 + 2 * k) + op * 7);
-            bytes.back() = static_cast<uint8_t>(op);
-            WriteSeed(dir, n++, bytes);
-        }
-    }
+    zelfuzz::WritePatternSeeds(dir, kOps, 2, 29, 7, [](int) { return size_t{1024}; });
 }
 
 }  // namespace

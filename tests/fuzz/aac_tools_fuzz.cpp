@@ -530,20 +530,10 @@ void Tns(FuzzedDataProvider& in, const Layout& l, size_t off, bool decode) {
 
 // ---- seeds ----
 
-using zelfuzz::WriteSeed;
-
 // Two inputs per tool (the data provider takes the tool from the last byte), the other bytes
 // counting up so that the fields come out varied.
 void MakeSeeds(const std::string& dir) {
-    int n = 0;
-    for (int tool = 0; tool < kTools; ++tool) {
-        for (int k = 0; k < 2; ++k) {
-            std::vector<uint8_t> bytes(2048);
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * (37 + 2 * k) + tool * 11);
-            bytes.back() = static_cast<uint8_t>(tool);
-            WriteSeed(dir, n++, bytes);
-        }
-    }
+    zelfuzz::WritePatternSeeds(dir, kTools, 2, 37, 11, [](int) { return size_t{2048}; });
 }
 
 }  // namespace

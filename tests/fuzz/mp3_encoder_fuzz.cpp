@@ -352,19 +352,9 @@ void Mdct(FuzzedDataProvider& in, size_t off, uint32_t variant) {
     FUZZ_CHECK(o2.s == o.s && o2.dst == o.dst && o2.overlap == o.overlap);
 }
 
-using zelfuzz::WriteSeed;
-
 // A few inputs per export (the data provider takes the export from the last byte).
 void MakeSeeds(const std::string& dir) {
-    int n = 0;
-    for (int op = 0; op < kOps; ++op) {
-        for (int k = 0; k < 3; ++k) {
-            std::vector<uint8_t> bytes(op == kPsy ? 6000 : 2400);
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * (41 + 2 * k) + op * 13);
-            bytes.back() = static_cast<uint8_t>(op);
-            WriteSeed(dir, n++, bytes);
-        }
-    }
+    zelfuzz::WritePatternSeeds(dir, kOps, 3, 41, 13, [](int op) { return size_t(op == kPsy ? 6000 : 2400); });
 }
 
 }  // namespace

@@ -307,19 +307,9 @@ void Ps(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     FUZZ_CHECK(s2 == s1 && SameFloats(a, b));
 }
 
-using zelfuzz::WriteSeed;
-
 // Two inputs per bank (the data provider takes the bank from the last byte).
 void MakeSeeds(const std::string& dir) {
-    int n = 0;
-    for (int bank = 0; bank < kBanks; ++bank) {
-        for (int k = 0; k < 2; ++k) {
-            std::vector<uint8_t> bytes(3000);
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * (43 + 2 * k) + bank * 5);
-            bytes.back() = static_cast<uint8_t>(bank);
-            WriteSeed(dir, n++, bytes);
-        }
-    }
+    zelfuzz::WritePatternSeeds(dir, kBanks, 2, 43, 5, [](int) { return size_t{3000}; });
 }
 
 }  // namespace

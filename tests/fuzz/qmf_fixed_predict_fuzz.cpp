@@ -252,19 +252,9 @@ void PredictFixed(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     FUZZ_CHECK(run(variant) == run(1 - variant));
 }
 
-using zelfuzz::WriteSeed;
-
 // A few inputs per export group (the data provider takes it from the last byte).
 void MakeSeeds(const std::string& dir) {
-    int n = 0;
-    for (int op = 0; op < kOps; ++op) {
-        for (int k = 0; k < 3; ++k) {
-            std::vector<uint8_t> bytes(3000);
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * (47 + 2 * k) + op * 3);
-            bytes.back() = static_cast<uint8_t>(op);
-            WriteSeed(dir, n++, bytes);
-        }
-    }
+    zelfuzz::WritePatternSeeds(dir, kOps, 3, 47, 3, [](int) { return size_t{3000}; });
 }
 
 }  // namespace

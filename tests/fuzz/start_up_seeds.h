@@ -19,6 +19,25 @@ inline void WriteSeed(const std::string& dir, int n, const std::vector<uint8_t>&
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// perKind seeds for each of `kinds` operations: byte i of seed k of operation op is
+// i * (mul + 2k) + op * step (mod 256), and the last byte names the operation, which the targets
+// read from there. sizeOf(op) gives a seed's length.
+template <class SizeOf>
+void WritePatternSeeds(const std::string& dir, int kinds, int perKind, size_t mul, size_t step,
+                       SizeOf sizeOf) {
+    int n = 0;
+    for (int op = 0; op < kinds; ++op) {
+        for (int k = 0; k < perKind; ++k) {
+            std::vector<uint8_t> bytes(sizeOf(op));
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = static_cast<uint8_t>(i * (mul + 2 * k) + static_cast<size_t>(op) * step);
+            }
+            bytes.back() = static_cast<uint8_t>(op);
+            WriteSeed(dir, n++, bytes);
+        }
+    }
+}
+
 // Calls makeSeeds(folder) for each folder argument that lies under scratch/ or campaign/.
 template <class MakeSeeds>
 void SeedStartUpFolders(int argc, char** argv, MakeSeeds makeSeeds) {
