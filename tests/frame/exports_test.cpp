@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/zelcore.h"
 #include "frame/dispatch.h"
+#include "tests/common/run_tool.h"
 #include "zelac.h"
 
 namespace {
@@ -37,22 +39,21 @@ const std::vector<Row>& Rows() {
 // The dynamic symbols nm lists with the given option (--defined-only or --undefined-only).
 std::vector<std::string> DynamicSymbols(const char* library, const char* which) {
     std::vector<std::string> names;
-    const std::string command = std::string("nm -D ") + which + " '" + library + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
+    std::string listing;
+    if (!zeltest::RunTool({"nm", "-D", which, library}, &listing)) return names;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
         char address[64], type[8], name[400];
         // Undefined symbols have no address column.
-        if (sscanf(line, "%63s %7s %399s", address, type, name) != 3 &&
-            sscanf(line, "%7s %399s", type, name) != 2) {
+        if (sscanf(line.c_str(), "%63s %7s %399s", address, type, name) != 3 &&
+            sscanf(line.c_str(), "%7s %399s", type, name) != 2) {
             continue;
         }
         std::string symbol = name;
         symbol = symbol.substr(0, symbol.find('@'));  // drop the version suffix
         names.push_back(symbol);
     }
-    pclose(pipe);
     return names;
 }
 
