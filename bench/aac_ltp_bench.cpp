@@ -4,21 +4,17 @@
 // samples, forward filterbank, reconstruction of all 40 bands) against a bare forward transform.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 #include "bench/fftw_mdct.h"
 #include "bench/paired_timing.h"
+#include "bench/random_ints.h"
 #include "zelac.h"
 
 namespace {
 
 std::vector<int32_t> RandomInts(int n, int amplitude) {
-    std::mt19937 gen(5);
-    std::uniform_int_distribution<int32_t> dist(-amplitude, amplitude);
-    std::vector<int32_t> v(n);
-    for (auto& x : v) x = dist(gen);
-    return v;
+    return zelbench::RandomInts(n, amplitude, 5);
 }
 
 // state.range(0): the window sequence (0 long, 2 eight short).

@@ -2,7 +2,7 @@
 //
 // The record lies at R, the first 16-byte boundary of the caller's block (the raw pointer is
 // the handle, re-aligned on every call): twelve 32-bit words, the FFT work buffer at R + 48,
-// the FFT specification's memory behind the work buffer. Words that hold pointers in a 32-bit
+// the FFT record's memory behind the work buffer. Words that hold pointers in a 32-bit
 // layout hold byte offsets from R here. Words 2, 3, 5 to 7, 11 and 12 are never touched.
 #ifndef ZELAC_QMF_SBR_ENC_ANALYSIS_H
 #define ZELAC_QMF_SBR_ENC_ANALYSIS_H
@@ -17,9 +17,9 @@ namespace zel {
 struct SbrEncHeader {
     uint32_t tag;  // word 1
     int32_t unused2[2];
-    int32_t fftOffset;  // word 4: the specification where ComplexFftInit placed it
+    int32_t fftOffset;  // word 4: the FFT record where ComplexFftInit placed it
     int32_t unused5[3];
-    int32_t specMemOffset;  // word 8: the specification's memory, work + round16(W)
+    int32_t specMemOffset;  // word 8: the FFT record's memory, work + round16(W)
     int32_t workOffset;     // word 9: +48
     int32_t owned;          // word 10: 1 when InitAlloc made the block
     int32_t unused11[2];

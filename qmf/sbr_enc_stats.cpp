@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "vector/memory_ops.h"
-
 namespace zel {
 namespace {
 
@@ -80,7 +78,6 @@ ZelStatus StdDev32f(const float* pSrc, int32_t len, float* pStdDev, int32_t hint
 }
 
 void TnrCovariance(const float* x, float* phi) {
-    ZeroVector8(phi, 10 * static_cast<int32_t>(sizeof(float)));
     float phi00 = 0.0f, phi11 = 0.0f, phi22 = 0.0f;
     float r01 = 0.0f, i01 = 0.0f, r02 = 0.0f, i02 = 0.0f, r12 = 0.0f, i12 = 0.0f;
     for (int n = 2; n < 16; ++n) {

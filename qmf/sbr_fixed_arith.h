@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "transform/fixed_arith.h"
+#include "transform/fixed_fft_simd.h"
 
 namespace zel {
 
@@ -29,8 +30,7 @@ inline int32_t Quarter(int32_t v) {
 inline __m128i HighWord4(__m128i a, __m128i b) {
     const __m128i even = _mm_mul_epu32(a, b);
     const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    const __m128i high =
-        _mm_or_si128(_mm_srli_epi64(even, 32), _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+    const __m128i high = fixedsimd::HighWords(even, odd);
     const __m128i fix = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
                                       _mm_and_si128(_mm_srai_epi32(b, 31), a));
     return _mm_sub_epi32(high, fix);
