@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "aac/fdp_tables.h"
+#include "vector/unaligned.h"
 
 namespace zel {
 namespace {
@@ -14,16 +15,8 @@ constexpr float kAtten = 0.953125f; // attenuation of the lattice states
 constexpr float kHalf = 0.5f;
 constexpr uint32_t kHighMask = 0xFFFF0000u;
 
-inline uint32_t Bits(float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-inline float FromBits(uint32_t b) {
-    float x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+inline uint32_t Bits(float x) { return LoadAt<uint32_t>(&x); }
+inline float FromBits(uint32_t b) { return LoadAt<float>(&b); }
 
 // b COR / VAR through the reciprocal tables; the exponent index keeps the eight exponent bits
 // only, so a variance with its sign bit set (a negative NaN) stays inside the table.

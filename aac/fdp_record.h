@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "frame/record.h"
+#include "vector/unaligned.h"
 
 namespace zel {
 
@@ -37,12 +37,8 @@ constexpr int64_t kFdpHeaderBytes = 64;
 constexpr int64_t FdpArrayBytes(int64_t len) { return RoundUp(4 * len, 64); }
 constexpr int64_t FdpRecordBytes(int64_t len) { return kFdpArrayCount * FdpArrayBytes(len) + 128; }
 
-inline FdpHeader ReadFdpHeader(const void* record) {
-    FdpHeader h;
-    std::memcpy(&h, record, sizeof h);
-    return h;
-}
-inline void WriteFdpHeader(void* record, const FdpHeader& h) { std::memcpy(record, &h, sizeof h); }
+inline FdpHeader ReadFdpHeader(const void* record) { return LoadAt<FdpHeader>(record); }
+inline void WriteFdpHeader(void* record, const FdpHeader& h) { StoreAt(record, h); }
 
 // The record's arrays as byte addresses.
 struct FdpArrays {
@@ -57,12 +53,8 @@ inline FdpArrays FdpArraysOf(void* record) {
     return a;
 }
 
-inline float LoadFloat(const unsigned char* p, int64_t i) {
-    float v;
-    std::memcpy(&v, p + 4 * i, sizeof v);
-    return v;
-}
-inline void StoreFloat(unsigned char* p, int64_t i, float v) { std::memcpy(p + 4 * i, &v, sizeof v); }
+inline float LoadFloat(const unsigned char* p, int64_t i) { return LoadAt<float>(p + 4 * i); }
+inline void StoreFloat(unsigned char* p, int64_t i, float v) { StoreAt(p + 4 * i, v); }
 
 }  // namespace zel
 
