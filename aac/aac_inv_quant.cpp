@@ -10,11 +10,6 @@ namespace {
 
 constexpr uint32_t kMaxQuant = 8191;
 
-// floor(a x b / 2^32).
-int32_t High32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(FloorShift64(int64_t{a} * b, 32));
-}
-
 // y / 2^n, 0 for n above 31 (y >= 0).
 int32_t ShiftDown(int32_t y, int32_t n) { return n > 31 ? 0 : y >> n; }
 
@@ -34,9 +29,9 @@ void PowerOfLarge(int32_t a, int32_t* t, int32_t* k) {
         s += 1;
     }
     int32_t v = InvQuantPowCoef[0];
-    for (int32_t i = 1; i < 7; ++i) v = WrapAdd32(High32(v, m), InvQuantPowCoef[i]);
-    const int32_t p = WrapShl32(WrapAdd32(High32(v, m), InvQuantPowCoef[7]), 4);
-    *t = WrapShl32(High32(p, InvQuantOctaveGain[s]), 1);
+    for (int32_t i = 1; i < 7; ++i) v = WrapAdd32(HighWord(v, m), InvQuantPowCoef[i]);
+    const int32_t p = WrapShl32(WrapAdd32(HighWord(v, m), InvQuantPowCoef[7]), 4);
+    *t = WrapShl32(HighWord(p, InvQuantOctaveGain[s]), 1);
     *k = InvQuantOctaveShift[s] - 4;
 }
 
@@ -54,7 +49,7 @@ int32_t Dequantise(int32_t a, int32_t q, int32_t r) {
     } else {
         PowerOfLarge(a, &t, &k);
     }
-    const int32_t y = High32(InvQuantFracGain[r], t);
+    const int32_t y = HighWord(InvQuantFracGain[r], t);
     const int32_t d = k - q;
     if (d > 0) return ShiftDown(y, d);
     if (d <= -32) return y != 0 ? 0x7FFFFFFF : 0;
@@ -86,12 +81,12 @@ void AacIntensityScale(const int32_t* L, int32_t* R, int32_t n, int32_t sign, in
     for (int32_t i = 0; i < n; ++i) {
         int32_t y;
         if (p >= -3 && p <= 7) {
-            y = High32(WrapShl32(L[i], 2), IntensityScaleQ30[p + 3]);
+            y = HighWord(WrapShl32(L[i], 2), IntensityScaleQ30[p + 3]);
         } else if (p >= 8) {
-            y = ShiftRightArith(High32(L[i], IntensityScaleQ30[3 + (p & 3)]), (p >> 2) - 2);
+            y = ShiftRightArith(HighWord(L[i], IntensityScaleQ30[3 + (p & 3)]), (p >> 2) - 2);
         } else {
             const int32_t np = static_cast<int32_t>(0u - static_cast<uint32_t>(p));  // p <= -4
-            y = High32(ShiftLeftWrap(L[i], (np >> 2) + 2), IntensityScaleQ30[3 - (np & 3)]);
+            y = HighWord(ShiftLeftWrap(L[i], (np >> 2) + 2), IntensityScaleQ30[3 - (np & 3)]);
         }
         R[i] = sign > 0 ? y : WrapNeg32(y);
     }

@@ -8,7 +8,6 @@
 namespace zel {
 namespace {
 
-inline int32_t High(int64_t a, int64_t b) { return Wrap32(FloorShift64(a * b, 32)); }
 inline int32_t Mul31(int64_t a, int64_t b) { return Wrap32(FloorShift64(a * b, 31)); }
 
 AacWindowSegment Table(int32_t begin, int32_t end, const int32_t* table, bool falling) {
@@ -19,9 +18,9 @@ AacWindowSegment Zero(int32_t begin, int32_t end) { return {begin, end, AacWindo
 
 template <AacWindowRule rule>
 inline int32_t Windowed(int32_t x, int32_t w) {
-    if constexpr (rule == AacWindowRule::ForwardPlain) return High(WrapShl32(x, 1), w);
+    if constexpr (rule == AacWindowRule::ForwardPlain) return HighWord(WrapShl32(x, 1), w);
     if constexpr (rule == AacWindowRule::InverseOutput) return Mul31(x, w);
-    return High(x, w);  // ForwardHalved, InverseHalved
+    return HighWord(x, w);  // ForwardHalved, InverseHalved
 }
 
 template <AacWindowRule rule>
@@ -93,11 +92,11 @@ void AacApplyWindow(const int32_t* x, int32_t* out, const AacWindowShape& w, Aac
 }
 
 void AacWindowRising(const int32_t* x, const int32_t* table, int32_t* out, int32_t L) {
-    for (int32_t t = 0; t < L; ++t) out[t] = High(WrapShl32(x[t], 1), table[t]);
+    for (int32_t t = 0; t < L; ++t) out[t] = HighWord(WrapShl32(x[t], 1), table[t]);
 }
 
 void AacWindowFalling(const int32_t* x, const int32_t* table, int32_t* out, int32_t L) {
-    for (int32_t t = 0; t < L; ++t) out[t] = High(WrapShl32(x[t], 1), table[L - 1 - t]);
+    for (int32_t t = 0; t < L; ++t) out[t] = HighWord(WrapShl32(x[t], 1), table[L - 1 - t]);
 }
 
 }  // namespace zel

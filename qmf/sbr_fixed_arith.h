@@ -11,10 +11,6 @@
 
 namespace zel {
 
-inline int32_t HighWord(int32_t a, int32_t b) {
-    return static_cast<int32_t>(FloorShift64(int64_t{a} * b, 32));
-}
-
 // hi(s, a + b) with the sum a + b formed in 64 bits (no wrap).
 inline int32_t HighWordOfSum(int32_t s, int32_t a, int32_t b) {
     return static_cast<int32_t>(FloorShift64(int64_t{s} * (int64_t{a} + b), 32));
