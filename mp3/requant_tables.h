@@ -11,9 +11,6 @@ constexpr int32_t kPow43Last_MP3 = 8206;
 // round(n^(4/3) * 2^14) for n = 0..8206, exact (built when the library loads).
 const uint32_t* Pow43TableQ14();
 
-// floor(2^(k/4) * 2^30), k = 0..3.
-extern const uint32_t kRequantMantissa_MP3[4];
-
 // Pre-emphasis of the long bands 0..21.
 extern const uint8_t kPretab_MP3[22];
 

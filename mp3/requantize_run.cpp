@@ -3,6 +3,7 @@
 #include "mp3/requantize.h"
 #include "transform/fixed_arith.h"
 #include "vector/exact_root.h"
+#include "vector/power_tables.h"
 
 namespace zel {
 namespace {
@@ -18,7 +19,7 @@ Step StepOf(int32_t A) {
     const int64_t q = FloorShift(-int64_t{A}, 2);
     const int64_t r = -int64_t{A} - 4 * q;
     const int64_t s = 18 - q;
-    return {kRequantMantissa_MP3[r], static_cast<int32_t>(s < 0 ? 0 : s > 64 ? 64 : s)};
+    return {static_cast<uint32_t>(Pow43ScaleQ30()[r]), static_cast<int32_t>(s < 0 ? 0 : s > 64 ? 64 : s)};
 }
 
 int32_t Requant(const uint32_t* pow43, uint32_t m, bool negative, Step st) {

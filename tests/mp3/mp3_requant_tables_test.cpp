@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "mp3/requant_tables.h"
+#include "vector/power_tables.h"
 #include "tests/vector/mpfr_reference.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(Mp3RequantTables, FactorsFollowTheirFormulas) {
     const long double two31 = 2147483648.0L, pi = 3.14159265358979323846264338327950288L;
     const auto saturate = [](long double v) -> int64_t { return v >= 2147483647.0L ? 2147483647 : std::llround(v); };
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(zel::kRequantMantissa_MP3[k], static_cast<uint32_t>(std::floor(std::exp2(k / 4.0L) * 1073741824.0L)));
+        EXPECT_EQ(static_cast<uint32_t>(zel::Pow43ScaleQ30()[k]), static_cast<uint32_t>(std::floor(std::exp2(k / 4.0L) * 1073741824.0L)));
     for (int p = 0; p < 8; ++p) {
         const long double t = std::tan(p * pi / 12);
         const long double v = p >= 6 ? two31 : two31 * t / (1 + t);
