@@ -150,10 +150,10 @@ int32_t QuantDequantLineMP3(int32_t q, int32_t s) {
         v = DequantSmallTable_MP3[k][a];
         shift = a <= 3 ? e + 2 : e - 1;
     } else if (a <= 128) {
-        v = Hi32(int64_t{DequantFracTable_MP3[k]} * DequantMidTable_MP3[a]);
+        v = Hi32(int64_t{kQuarterStepDownQ31_MP3[k]} * DequantMidTable_MP3[a]);
         shift = a < 64 ? e - 4 : e - 6;
     } else {
-        v = Hi32(int64_t{DequantFracTable_MP3[k]} * DequantHighTable_MP3[a]);
+        v = Hi32(int64_t{kQuarterStepDownQ31_MP3[k]} * DequantHighTable_MP3[a]);
         shift = e - 14;
     }
     const int32_t d = ShiftSaturate(v, shift);

@@ -26,6 +26,6 @@ const uint8_t kPretab_MP3[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2,
 const int32_t kIntensityMpeg1_MP3[8] = {0,          453816693,  786033569,  1073741824,
                                         1361450079, 1693666955, 0x7FFFFFFF, 0x7FFFFFFF};
 
-const int32_t kIntensityLsf_MP3[4] = {0x7FFFFFFF, 1805811301, 1518500250, 1276901417};
+const int32_t kQuarterStepDownQ31_MP3[4] = {0x7FFFFFFF, 1805811301, 1518500250, 1276901417};
 
 }  // namespace zel

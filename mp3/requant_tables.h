@@ -17,8 +17,9 @@ extern const uint8_t kPretab_MP3[22];
 // MPEG-1 intensity factors round(2^31 * t / (1 + t)), t = tan(p * pi / 12), saturated; p = 0..7.
 extern const int32_t kIntensityMpeg1_MP3[8];
 
-// LSF intensity factors round(2^31 * 2^(-j / 4)), saturated; j = 0..3.
-extern const int32_t kIntensityLsf_MP3[4];
+// round(2^31 * 2^(-j / 4)), saturated; j = 0..3: the LSF intensity factors and the encoder's
+// dequantisation fractions.
+extern const int32_t kQuarterStepDownQ31_MP3[4];
 
 }  // namespace zel
 

@@ -32,7 +32,7 @@ TEST(Mp3RequantTables, FactorsFollowTheirFormulas) {
         const long double v = p >= 6 ? two31 : two31 * t / (1 + t);
         EXPECT_EQ(zel::kIntensityMpeg1_MP3[p], saturate(v)) << p;
     }
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(zel::kIntensityLsf_MP3[j], saturate(two31 * std::exp2(-j / 4.0L))) << j;
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(zel::kQuarterStepDownQ31_MP3[j], saturate(two31 * std::exp2(-j / 4.0L))) << j;
     const uint8_t pretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
     for (int b = 0; b < 22; ++b) EXPECT_EQ(zel::kPretab_MP3[b], pretab[b]);
 }
