@@ -23,6 +23,9 @@ inline int32_t WrapShl32(int32_t a, int n) { return static_cast<int32_t>(static_
 // floor(v / 2^n) for 0 <= n < 64: an arithmetic shift.
 inline int64_t FloorShift64(int64_t v, int n) { return v >> n; }
 
+// floor(v / 2^32): the high word of a 64-bit value.
+inline int32_t HighWord64(int64_t v) { return static_cast<int32_t>(FloorShift64(v, 32)); }
+
 // floor((a*b + c*d) / 2^32): the two 32x32-bit products summed in 64 bits, high word kept.
 inline int32_t HighOfProductSum(int32_t a, int32_t b, int32_t c, int32_t d) {
     const uint64_t sum = static_cast<uint64_t>(int64_t{a} * b) + static_cast<uint64_t>(int64_t{c} * d);
