@@ -61,8 +61,6 @@ int32_t ShiftSaturate(int64_t v, int64_t shift) {
     return static_cast<int32_t>(std::min(v << -shift, kInt32Max));
 }
 
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
-
 // The first table of a region whose largest magnitude m is 1..14, and the candidates tried after
 // it in order (0 ends the list).
 struct SmallCandidates {
@@ -120,8 +118,8 @@ int32_t QuantRegionBitsMP3(const int32_t* pQuant, int32_t len, int32_t t) {
 }
 
 int32_t QuantCountBitsMP3(const int32_t* pQuant, int32_t len) {
-    uint32_t m = Magnitude(pQuant[0]);
-    for (int32_t i = 1; i < len; ++i) m = std::max(m, Magnitude(pQuant[i]));
+    uint32_t m = MagnitudeU32(pQuant[0]);
+    for (int32_t i = 1; i < len; ++i) m = std::max(m, MagnitudeU32(pQuant[i]));
     if (m == 0) return 0;
     if (m < 15) {
         const SmallCandidates c = SmallCandidatesOf(m);
@@ -140,7 +138,7 @@ int32_t QuantCountBitsMP3(const int32_t* pQuant, int32_t len) {
 }
 
 int32_t QuantDequantLineMP3(int32_t q, int32_t s) {
-    const uint32_t a = std::min<uint32_t>(Magnitude(q), 8206);
+    const uint32_t a = std::min<uint32_t>(MagnitudeU32(q), 8206);
     if (a == 0) return 0;
     const int64_t e = int64_t{s} >> 2;
     const int32_t k = s & 3;

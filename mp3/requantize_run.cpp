@@ -8,8 +8,6 @@
 namespace zel {
 namespace {
 
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
-
 struct Step {
     uint32_t mantissa;
     int32_t shift;  // 7 or more for every exponent the requantiser forms
@@ -37,13 +35,13 @@ ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_
     int32_t i = 0;
     for (; i + 1 < len; i += 2) {
         const int32_t a = src[i], b = src[i + 1];
-        const uint32_t ma = Magnitude(a), mb = Magnitude(b);
+        const uint32_t ma = MagnitudeU32(a), mb = MagnitudeU32(b);
         if (ma > kPow43Last_MP3 || mb > kPow43Last_MP3) return StatusBadData;
         dst[i] = Requant(pow43, ma, a < 0, st);
         dst[i + 1] = Requant(pow43, mb, b < 0, st);
     }
     if (i < len) {
-        const uint32_t m = Magnitude(src[i]);
+        const uint32_t m = MagnitudeU32(src[i]);
         if (m > kPow43Last_MP3) return StatusBadData;
         dst[i] = Requant(pow43, m, src[i] < 0, st);
     }
