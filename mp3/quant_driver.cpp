@@ -173,10 +173,9 @@ void SetAllowances(const Item& it, const int32_t* mag, GranuleQuantWork_MP3& w) 
 // Granule 1 of a long block: the groups that reuse granule 0's scale factors take its values,
 // which are what a decoder holds.
 void ReuseGranule0(const Item& it, const int8_t* sf0, const int32_t* scfsiCh) {
-    static constexpr int32_t kGroupStart[5] = {0, 6, 11, 16, 21};
     for (int32_t k = 0; k < 4; ++k) {
         if ((scfsiCh[k] & 1) == 0) continue;
-        for (int32_t b = kGroupStart[k]; b < kGroupStart[k + 1]; ++b) it.sf[b] = sf0[b];
+        for (int32_t b = kScfsiGroupStart_MP3[k]; b < kScfsiGroupStart_MP3[k + 1]; ++b) it.sf[b] = sf0[b];
     }
 }
 
