@@ -5,6 +5,7 @@
 
 #include "frame/export_impls.h"
 #include "mp3/frame_fields.h"
+#include "mp3/huffman_regions.h"
 #include "mp3/huffman_tables.h"
 #include "mp3/put_bits_mp3.h"
 #include "mp3/sfb_tables.h"
@@ -43,22 +44,8 @@ uint32_t QuadIndex(const int32_t* v) {
     return MagnitudeU32(v[0]) << 3 | MagnitudeU32(v[1]) << 2 | MagnitudeU32(v[2]) << 1 | MagnitudeU32(v[3]);
 }
 
-// Region ends in lines (each within 0..B, not below the one before).
-struct Regions {
-    int32_t end[3];
-};
-
-Regions RegionsOf(const GranuleSideInfo_MP3& g, const FrameHeader_MP3& h) {
-    const int32_t b = 2 * g.big_values;
-    const auto cap = [b](int32_t v, int32_t lo) { return v < lo ? lo : v > b ? b : v; };
-    if (g.window_switching_flag != 0 && g.block_type != 0) return {{cap(36, 0), b, b}};
-    const int16_t* L = SfbTableLong_MP3[SfbRow_MP3(h)];
-    const int32_t r0 = cap(L[g.region0_count + 1], 0);
-    return {{r0, cap(L[g.region0_count + g.region1_count + 2], r0), b}};
-}
-
 // Total bits of the regions and the count1 values, or a status for an input outside the tables.
-ZelStatus CountGranule(const int32_t* ix, const GranuleSideInfo_MP3& g, const Regions& r,
+ZelStatus CountGranule(const int32_t* ix, const GranuleSideInfo_MP3& g, const HuffmanRegions_MP3& r,
                        int32_t count1Len, int64_t* pBits) {
     int64_t bits = 0;
     int32_t start = 0;
@@ -160,7 +147,8 @@ ZelStatus zelsHuffmanEncode_MP3_32s1u(const int32_t* pSrcIx, uint8_t** ppBitStre
     if (h.ID != 1 || h.layer != 1 || AboveU(h.sampling_frequency, 2)) return StatusBadFrameHeader;
     if (AboveU(count1Len, static_cast<uint32_t>(kLines - 2 * g.big_values)))
         return StatusBadSideInfo;
-    const Regions r = RegionsOf(g, h);
+    const HuffmanRegions_MP3 r = HuffmanRegionsOf_MP3(
+        g, g.window_switching_flag != 0 && g.block_type != 0, SfbTableLong_MP3[SfbRow_MP3(h)], 36);
     int64_t bits = 0;
     const ZelStatus s = CountGranule(pSrcIx, g, r, count1Len, &bits);
     if (s != StatusOk) return s;
