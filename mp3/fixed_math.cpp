@@ -3,14 +3,13 @@
 // unsigned words, so negative values and wide counts stay defined.
 #include "mp3/fixed_math.h"
 
+#include "transform/fixed_arith.h"
+
 namespace zel {
 namespace {
 
 inline uint32_t Hi32(uint64_t p) {
     return static_cast<uint32_t>(p >> 32);
-}
-inline int32_t Hi32Signed(int64_t p) {
-    return static_cast<int32_t>(p >> 32);
 }
 inline uint32_t Low32(int64_t v) {
     return static_cast<uint32_t>(v);
@@ -80,7 +79,7 @@ ZelStatus PowTonalityQ16(int32_t x, int32_t* y) {
     const uint32_t xs = static_cast<uint32_t>(x) << s;
     const int64_t x2 = static_cast<int32_t>(Hi32(uint64_t{xs} * xs));
     const int64_t p = (int64_t{22631} * 2147483648LL - 8791 * x2 + int64_t{14513} * xs) >> 14;
-    const int64_t q = Hi32Signed(Mul64(x, p));
+    const int64_t q = HighWord64(Mul64(x, p));
     *y = static_cast<int32_t>(Low32((q * PowTonalityTableQ16[s]) >> 16));
     return StatusOk;
 }

@@ -9,6 +9,7 @@
 #include "frame/export_impls.h"
 #include "mp3/frame_fields.h"
 #include "mp3/huffman_decode_tables.h"
+#include "mp3/huffman_regions.h"
 #include "mp3/huffman_tables.h"
 #include "mp3/sfb_tables.h"
 #include "vlc/bit_reader.h"
@@ -17,25 +18,6 @@ namespace zel {
 namespace {
 
 constexpr int32_t kLines = 576;
-
-// A granule's region ends in lines, each within 0..B and not below the one before.
-struct Regions {
-    int32_t end[3];
-    int32_t count;  // 2 for switched blocks, else 3
-};
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-Regions RegionsOf(const GranuleSideInfo_MP3& g, const int16_t* longRow, int32_t switchedEnd) {
-    const int32_t b = 2 * g.big_values;
-    if (g.window_switching_flag == 1) {
-        const int32_t r0 = Clamp(switchedEnd, 0, b);
-        return {{r0, b, b}, 2};
-    }
-    const int32_t r0 = Clamp(longRow[g.region0_count + 1], 0, b);
-    const int32_t r1 = Clamp(longRow[g.region0_count + g.region1_count + 2], r0, b);
-    return {{r0, r1, b}, 3};
-}
 
 // The region fields: unswitched region counts and tables, switched block type and tables.
 ZelStatus CheckRegionFields(const GranuleSideInfo_MP3& g, bool checkSwitchedType) {
@@ -132,7 +114,8 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
         *a.pDstNonZeroBound = 0;
         return StatusOk;
     }
-    const Regions regions = RegionsOf(g, longRow, switchedEnd);
+    const HuffmanRegions_MP3 regions =
+        HuffmanRegionsOf_MP3(g, g.window_switching_flag == 1, longRow, switchedEnd);
     HuffmanReader hr(*a.ppBitStream, *a.pOffset);
     int32_t pos = 0;
     for (int32_t r = 0; r < regions.count; ++r) {

@@ -5,16 +5,16 @@
 
 #include "frame/export_impls.h"
 #include "mp3/frame_fields.h"
+#include "mp3/huffman_regions.h"
 #include "mp3/huffman_tables.h"
 #include "mp3/put_bits_mp3.h"
 #include "mp3/sfb_tables.h"
+#include "transform/fixed_arith.h"
 
 namespace zel {
 namespace {
 
 constexpr int32_t kLines = 576;
-
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
 bool WritesNothing(int32_t table) { return HuffmanDirectory_MP3[table].codes == nullptr; }
 
@@ -25,7 +25,7 @@ struct PairBits {
 };
 
 PairBits PairOf(const HuffmanTableEntry_MP3& t, int32_t x, int32_t y) {
-    const uint32_t a = Magnitude(x), b = Magnitude(y);
+    const uint32_t a = MagnitudeU32(x), b = MagnitudeU32(y);
     const uint32_t ca = a < 15 || t.linbits == 0 ? a : 15, cb = b < 15 || t.linbits == 0 ? b : 15;
     const uint16_t* c = t.codes + 2 * (ca * t.xlen + cb);
     PairBits p{c[0], c[1], 0, 0};
@@ -41,25 +41,11 @@ PairBits PairOf(const HuffmanTableEntry_MP3& t, int32_t x, int32_t y) {
 }
 
 uint32_t QuadIndex(const int32_t* v) {
-    return Magnitude(v[0]) << 3 | Magnitude(v[1]) << 2 | Magnitude(v[2]) << 1 | Magnitude(v[3]);
-}
-
-// Region ends in lines (each within 0..B, not below the one before).
-struct Regions {
-    int32_t end[3];
-};
-
-Regions RegionsOf(const GranuleSideInfo_MP3& g, const FrameHeader_MP3& h) {
-    const int32_t b = 2 * g.big_values;
-    const auto cap = [b](int32_t v, int32_t lo) { return v < lo ? lo : v > b ? b : v; };
-    if (g.window_switching_flag != 0 && g.block_type != 0) return {{cap(36, 0), b, b}};
-    const int16_t* L = SfbTableLong_MP3[SfbRow_MP3(h)];
-    const int32_t r0 = cap(L[g.region0_count + 1], 0);
-    return {{r0, cap(L[g.region0_count + g.region1_count + 2], r0), b}};
+    return MagnitudeU32(v[0]) << 3 | MagnitudeU32(v[1]) << 2 | MagnitudeU32(v[2]) << 1 | MagnitudeU32(v[3]);
 }
 
 // Total bits of the regions and the count1 values, or a status for an input outside the tables.
-ZelStatus CountGranule(const int32_t* ix, const GranuleSideInfo_MP3& g, const Regions& r,
+ZelStatus CountGranule(const int32_t* ix, const GranuleSideInfo_MP3& g, const HuffmanRegions_MP3& r,
                        int32_t count1Len, int64_t* pBits) {
     int64_t bits = 0;
     int32_t start = 0;
@@ -86,7 +72,7 @@ int64_t CountBigValuesMP3(const int32_t* values, int32_t count, int32_t table) {
     const uint32_t max = MaxMagnitude_MP3(t);
     int64_t bits = 0;
     for (int32_t i = 0; i < count; i += 2) {
-        if (Magnitude(values[i]) > max || Magnitude(values[i + 1]) > max) return -1;
+        if (MagnitudeU32(values[i]) > max || MagnitudeU32(values[i + 1]) > max) return -1;
         const PairBits p = PairOf(t, values[i], values[i + 1]);
         bits += p.codeLen + p.tailLen;
     }
@@ -98,7 +84,7 @@ int64_t CountCount1MP3(const int32_t* values, int32_t count, int32_t tableB) {
     int64_t bits = 0;
     for (int32_t i = 0; i + 4 <= count; i += 4) {
         for (int32_t k = 0; k < 4; ++k)
-            if (Magnitude(values[i + k]) > 1) return -1;
+            if (MagnitudeU32(values[i + k]) > 1) return -1;
         const uint32_t q = QuadIndex(values + i);
         bits += codes[2 * q + 1] + __builtin_popcount(q);
     }
@@ -161,7 +147,8 @@ ZelStatus zelsHuffmanEncode_MP3_32s1u(const int32_t* pSrcIx, uint8_t** ppBitStre
     if (h.ID != 1 || h.layer != 1 || AboveU(h.sampling_frequency, 2)) return StatusBadFrameHeader;
     if (AboveU(count1Len, static_cast<uint32_t>(kLines - 2 * g.big_values)))
         return StatusBadSideInfo;
-    const Regions r = RegionsOf(g, h);
+    const HuffmanRegions_MP3 r = HuffmanRegionsOf_MP3(
+        g, g.window_switching_flag != 0 && g.block_type != 0, SfbTableLong_MP3[SfbRow_MP3(h)], 36);
     int64_t bits = 0;
     const ZelStatus s = CountGranule(pSrcIx, g, r, count1Len, &bits);
     if (s != StatusOk) return s;

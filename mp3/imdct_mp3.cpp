@@ -25,7 +25,6 @@
 namespace zel {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfRoot3 = 0.8660254037844386;
 
 // The DCT-IV output that sample j of a 4H-sample inverse MDCT reads, and its sign: j < H reads
@@ -40,7 +39,7 @@ int32_t ReadOutIndex(int32_t h, int32_t j, double* sign) {
 double OutputFactor(int32_t h, int32_t j, double window) {
     double sign;
     const int32_t n = ReadOutIndex(h, j, &sign);
-    return 0.25 * window * sign / (2 * std::cos(kPi / (8 * h) * (2 * n + 1)));
+    return 0.25 * window * sign / (2 * std::cos(kHybridPi / (8 * h) * (2 * n + 1)));
 }
 
 struct ImdctTables {
@@ -57,9 +56,9 @@ struct ImdctTables {
                 longOut[t][j] = OutputFactor(9, j, LongWindowValue(t, j));
         for (int32_t i = 0; i < 12; ++i) shortOut[i] = OutputFactor(3, i, ShortWindowValue(i));
         for (int32_t n = 0; n < 4; ++n)
-            for (int32_t m = 0; m < 9; ++m) cos9[n][m] = std::cos(kPi / 9 * m * (n + 0.5));
-        for (int32_t n = 0; n < 9; ++n) odd9[n] = 1 / (2 * std::cos(kPi / 18 * (n + 0.5)));
-        for (int32_t n = 0; n < 3; ++n) odd3[n] = 1 / (2 * std::cos(kPi / 6 * (n + 0.5)));
+            for (int32_t m = 0; m < 9; ++m) cos9[n][m] = std::cos(kHybridPi / 9 * m * (n + 0.5));
+        for (int32_t n = 0; n < 9; ++n) odd9[n] = 1 / (2 * std::cos(kHybridPi / 18 * (n + 0.5)));
+        for (int32_t n = 0; n < 3; ++n) odd3[n] = 1 / (2 * std::cos(kHybridPi / 6 * (n + 0.5)));
         for (int32_t i = 0; i < 8; ++i) {
             cs[i] = AliasCs(i);
             ca[i] = AliasCa(i);

@@ -45,14 +45,10 @@ uint64_t Energy(const int32_t* x, int32_t begin, int32_t end) {
     return e;
 }
 
-inline uint32_t Magnitude(int32_t v) {
-    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-}
-
 // L = |L| + |R| with the sign of the larger magnitude (R's on a tie), R = 0.
 void Fold(int32_t* l, int32_t* r, int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
-        const uint32_t ml = Magnitude(l[i]), mr = Magnitude(r[i]);
+        const uint32_t ml = MagnitudeU32(l[i]), mr = MagnitudeU32(r[i]);
         const bool negative = ml > mr ? l[i] < 0 : r[i] < 0;
         const uint32_t sum = ml + mr;
         l[i] = static_cast<int32_t>(negative ? 0u - sum : sum);

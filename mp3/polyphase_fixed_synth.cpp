@@ -13,14 +13,9 @@
 namespace zel {
 namespace {
 
-// floor(w c / 2^32): the high word of the signed 64-bit product.
-inline int32_t HighProduct(int32_t w, int32_t c) {
-    return static_cast<int32_t>(FloorShift64(int64_t{w} * c, 32));
-}
-
-// Adds sign * HighProduct(w, c) to a wrapping 32-bit sum.
+// Adds sign * HighWord(w, c) to a wrapping 32-bit sum.
 inline uint32_t Accumulate(uint32_t acc, int32_t sign, int32_t w, int32_t c) {
-    const uint32_t t = static_cast<uint32_t>(HighProduct(w, c));
+    const uint32_t t = static_cast<uint32_t>(HighWord(w, c));
     return sign > 0 ? acc + t : acc - t;
 }
 
@@ -110,7 +105,7 @@ inline uint32_t LaneSum(__m128i v) {
 }
 
 // For outputs j and 32 - j, which read the same run of 16 slots: the wrapping sums of
-// sign * HighProduct(word, coefficient) with each output's coefficients and sign masks.
+// sign * HighWord(word, coefficient) with each output's coefficients and sign masks.
 inline void WindowRunPair(const int32_t* run, int32_t j, int32_t offset, uint32_t* low,
                           uint32_t* high) {
     const int32_t *coefL = Terms.coef[j] + offset, *maskL = Terms.mask[j] + offset;
@@ -148,7 +143,7 @@ uint32_t WindowMiddle(const int32_t* vbuf, int32_t p) {
 uint32_t WindowZero(const int32_t* vbuf, int32_t p) {
     const auto& dq = SynthesisWindowQ30MP3;
     auto v0 = [&](int32_t m) { return vbuf[(p + m) & 15]; };
-    uint32_t acc = static_cast<uint32_t>(HighProduct(v0(8), dq[256]));
+    uint32_t acc = static_cast<uint32_t>(HighWord(v0(8), dq[256]));
     for (int32_t m = 1; m < 8; ++m) {
         const int32_t a = (m & 1) ? WrapSub32(v0(16 - m), v0(m)) : WrapAdd32(v0(16 - m), v0(m));
         acc = Accumulate(acc, 1, a, dq[32 * m]);

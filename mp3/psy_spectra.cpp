@@ -10,9 +10,6 @@ namespace {
 
 constexpr int64_t kQ31Max = 2147483647;
 
-inline int32_t Saturate32(int64_t v) {
-    return static_cast<int32_t>(Clamp64(v, -kQ31Max - 1, kQ31Max));
-}
 inline int32_t Saturate32(__int128 v) {
     return static_cast<int32_t>(v > kQ31Max ? kQ31Max : (v < -kQ31Max - 1 ? -kQ31Max - 1 : v));
 }

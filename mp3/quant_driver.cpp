@@ -10,6 +10,7 @@
 #include "mp3/quant_reservoir.h"
 #include "mp3/quantize.h"
 #include "mp3/sfb_tables.h"
+#include "transform/fixed_arith.h"
 
 namespace zel {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr int32_t kLines = 576;
 constexpr int32_t kMaxPart23 = 4095;
 constexpr int8_t kNoIntensity = 7;  // the illegal MPEG-1 position: the band is decoded as coded
-
-int32_t Hi32(int64_t p) { return static_cast<int32_t>(p >> 32); }
 
 // What stays the same over the frame.
 struct FrameSetup {
@@ -83,8 +82,8 @@ void SetLimits(Item& it, const int32_t* pIsSfbBound) {
 void LimitBandwidth(const Item& it, const FrameSetup& s, const BitReservoir_MP3& resv) {
     const int32_t sfreq = s.h->sampling_frequency;
     int32_t cut = it.shortBlock ? 3 * it.table[12] : it.table[21];
-    const bool starved = s.meanGc <= 764 && resv.bitsHeld < Hi32(int64_t{4080218931LL} * resv.maxBits) &&
-                         it.psy->pe >= 500;
+    const bool starved = s.meanGc <= 764 &&
+                         resv.bitsHeld < HighWord64(int64_t{4080218931LL} * resv.maxBits) && it.psy->pe >= 500;
     if (starved || (it.g->block_type != 0 && s.h->ID == 1)) cut = std::min(cut, BandLimitLineTable_MP3[sfreq]);
     for (int32_t i = std::max(cut, 0); i < kLines; ++i) it.xr[i] = 0;
 }
@@ -166,18 +165,17 @@ void SetAllowances(const Item& it, const int32_t* mag, GranuleQuantWork_MP3& w) 
         BandOf(it, k, &first, &width);
         uint32_t e = 0;
         for (int32_t i = first; i < first + width; ++i)
-            e += static_cast<uint32_t>(Hi32(int64_t{mag[i]} * mag[i]));
-        w.bandAllowed[k] = Hi32(int64_t{it.psy->ratio[k]} * static_cast<int32_t>(e));
+            e += static_cast<uint32_t>(HighWord64(int64_t{mag[i]} * mag[i]));
+        w.bandAllowed[k] = HighWord64(int64_t{it.psy->ratio[k]} * static_cast<int32_t>(e));
     }
 }
 
 // Granule 1 of a long block: the groups that reuse granule 0's scale factors take its values,
 // which are what a decoder holds.
 void ReuseGranule0(const Item& it, const int8_t* sf0, const int32_t* scfsiCh) {
-    static constexpr int32_t kGroupStart[5] = {0, 6, 11, 16, 21};
     for (int32_t k = 0; k < 4; ++k) {
         if ((scfsiCh[k] & 1) == 0) continue;
-        for (int32_t b = kGroupStart[k]; b < kGroupStart[k + 1]; ++b) it.sf[b] = sf0[b];
+        for (int32_t b = kScfsiGroupStart_MP3[k]; b < kScfsiGroupStart_MP3[k + 1]; ++b) it.sf[b] = sf0[b];
     }
 }
 

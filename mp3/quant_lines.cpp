@@ -7,6 +7,7 @@
 #include "mp3/huffman_tables.h"
 #include "mp3/quantize.h"
 #include "mp3/requant_tables.h"
+#include "transform/fixed_arith.h"
 
 namespace zel {
 namespace {
@@ -59,10 +60,6 @@ int32_t ShiftSaturate(int64_t v, int64_t shift) {
     if (-shift >= 31) return static_cast<int32_t>(kInt32Max);
     return static_cast<int32_t>(std::min(v << -shift, kInt32Max));
 }
-
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
-
-int32_t Hi32(int64_t p) { return static_cast<int32_t>(p >> 32); }
 
 // The first table of a region whose largest magnitude m is 1..14, and the candidates tried after
 // it in order (0 ends the list).
@@ -121,8 +118,8 @@ int32_t QuantRegionBitsMP3(const int32_t* pQuant, int32_t len, int32_t t) {
 }
 
 int32_t QuantCountBitsMP3(const int32_t* pQuant, int32_t len) {
-    uint32_t m = Magnitude(pQuant[0]);
-    for (int32_t i = 1; i < len; ++i) m = std::max(m, Magnitude(pQuant[i]));
+    uint32_t m = MagnitudeU32(pQuant[0]);
+    for (int32_t i = 1; i < len; ++i) m = std::max(m, MagnitudeU32(pQuant[i]));
     if (m == 0) return 0;
     if (m < 15) {
         const SmallCandidates c = SmallCandidatesOf(m);
@@ -141,7 +138,7 @@ int32_t QuantCountBitsMP3(const int32_t* pQuant, int32_t len) {
 }
 
 int32_t QuantDequantLineMP3(int32_t q, int32_t s) {
-    const uint32_t a = std::min<uint32_t>(Magnitude(q), 8206);
+    const uint32_t a = std::min<uint32_t>(MagnitudeU32(q), 8206);
     if (a == 0) return 0;
     const int64_t e = int64_t{s} >> 2;
     const int32_t k = s & 3;
@@ -150,10 +147,10 @@ int32_t QuantDequantLineMP3(int32_t q, int32_t s) {
         v = DequantSmallTable_MP3[k][a];
         shift = a <= 3 ? e + 2 : e - 1;
     } else if (a <= 128) {
-        v = Hi32(int64_t{DequantFracTable_MP3[k]} * DequantMidTable_MP3[a]);
+        v = HighWord64(int64_t{kQuarterStepDownQ31_MP3[k]} * DequantMidTable_MP3[a]);
         shift = a < 64 ? e - 4 : e - 6;
     } else {
-        v = Hi32(int64_t{DequantFracTable_MP3[k]} * DequantHighTable_MP3[a]);
+        v = HighWord64(int64_t{kQuarterStepDownQ31_MP3[k]} * DequantHighTable_MP3[a]);
         shift = e - 14;
     }
     const int32_t d = ShiftSaturate(v, shift);
@@ -186,7 +183,7 @@ int32_t QuantSfbDistortionMP3(const int32_t* pMag, const int32_t* pQuant,
             const int32_t d = QuantDequantLineMP3(pQuant[line], s);
             pScratch[i] = d;
             const int64_t diff = static_cast<int32_t>(static_cast<uint32_t>(pMag[line]) - static_cast<uint32_t>(d));
-            noise += static_cast<uint32_t>(Hi32(diff * diff));
+            noise += static_cast<uint32_t>(HighWord64(diff * diff));
         }
         pBandNoise[k] = static_cast<int32_t>(noise) >> 1;
         if (pBandNoise[k] > pBandAllowed[k]) ++count;

@@ -52,7 +52,6 @@ extern const std::array<int32_t, 8207> DequantHighTable_MP3;
 // Typed constants.
 extern const int32_t QuantFracTable_MP3[4];        // entries 1..3: 2^(k/4) / 4 in Q31
 extern const int32_t QuantPowerPieces_MP3[7][3];   // (c1, c2, c3) per octave j = 5..11 of n / 1024
-extern const int32_t DequantFracTable_MP3[4];      // 2^(-k/4) in Q31, k = 0 saturated
 extern const int32_t RatioThresholdTable_MP3[19];  // Q31, falling
 extern const int32_t StepOffsetTable_MP3[20];
 extern const uint8_t RegionSplitTable_MP3[23][2];  // (region0_count, region1_count)

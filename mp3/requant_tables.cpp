@@ -21,13 +21,11 @@ const Pow43Q14 kPow43Q14;
 
 const uint32_t* Pow43TableQ14() { return kPow43Q14.v; }
 
-const uint32_t kRequantMantissa_MP3[4] = {0x40000000u, 1276901416u, 1518500249u, 1805811301u};
-
 const uint8_t kPretab_MP3[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 
 const int32_t kIntensityMpeg1_MP3[8] = {0,          453816693,  786033569,  1073741824,
                                         1361450079, 1693666955, 0x7FFFFFFF, 0x7FFFFFFF};
 
-const int32_t kIntensityLsf_MP3[4] = {0x7FFFFFFF, 1805811301, 1518500250, 1276901417};
+const int32_t kQuarterStepDownQ31_MP3[4] = {0x7FFFFFFF, 1805811301, 1518500250, 1276901417};
 
 }  // namespace zel

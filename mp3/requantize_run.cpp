@@ -3,11 +3,10 @@
 #include "mp3/requantize.h"
 #include "transform/fixed_arith.h"
 #include "vector/exact_root.h"
+#include "vector/power_tables.h"
 
 namespace zel {
 namespace {
-
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
 struct Step {
     uint32_t mantissa;
@@ -18,7 +17,7 @@ Step StepOf(int32_t A) {
     const int64_t q = FloorShift(-int64_t{A}, 2);
     const int64_t r = -int64_t{A} - 4 * q;
     const int64_t s = 18 - q;
-    return {kRequantMantissa_MP3[r], static_cast<int32_t>(s < 0 ? 0 : s > 64 ? 64 : s)};
+    return {static_cast<uint32_t>(Pow43ScaleQ30()[r]), static_cast<int32_t>(s < 0 ? 0 : s > 64 ? 64 : s)};
 }
 
 int32_t Requant(const uint32_t* pow43, uint32_t m, bool negative, Step st) {
@@ -36,13 +35,13 @@ ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_
     int32_t i = 0;
     for (; i + 1 < len; i += 2) {
         const int32_t a = src[i], b = src[i + 1];
-        const uint32_t ma = Magnitude(a), mb = Magnitude(b);
+        const uint32_t ma = MagnitudeU32(a), mb = MagnitudeU32(b);
         if (ma > kPow43Last_MP3 || mb > kPow43Last_MP3) return StatusBadData;
         dst[i] = Requant(pow43, ma, a < 0, st);
         dst[i + 1] = Requant(pow43, mb, b < 0, st);
     }
     if (i < len) {
-        const uint32_t m = Magnitude(src[i]);
+        const uint32_t m = MagnitudeU32(src[i]);
         if (m > kPow43Last_MP3) return StatusBadData;
         dst[i] = Requant(pow43, m, src[i] < 0, st);
     }

@@ -50,12 +50,11 @@ Mpeg1Runs Mpeg1RunsOf(const GranuleSideInfo_MP3& g, const int32_t* pScfsi, bool 
         if (g.mixed_block_flag != 0) return {{{0, 17, s1}, {17, 18, s2}, {35, 0, 0}, {35, 0, 0}}, 35};
         return {{{0, 18, s1}, {18, 18, s2}, {36, 0, 0}, {36, 0, 0}}, 36};
     }
-    static constexpr int32_t kGroupStart[5] = {0, 6, 11, 16, 21};
     Mpeg1Runs r{};
     for (int32_t k = 0; k < 4; ++k) {
         const bool reused = granule1 && (pScfsi[k] & 1) != 0;
-        const int32_t count = reused ? 0 : kGroupStart[k + 1] - kGroupStart[k];
-        r.run[k] = {kGroupStart[k], count, k < 2 ? s1 : s2};
+        const int32_t count = reused ? 0 : kScfsiGroupStart_MP3[k + 1] - kScfsiGroupStart_MP3[k];
+        r.run[k] = {kScfsiGroupStart_MP3[k], count, k < 2 ? s1 : s2};
     }
     r.zeroFrom = -1;
     return r;

@@ -28,6 +28,9 @@ inline int32_t SfbRow_MP3(const FrameHeader_MP3& h) { return 3 * h.ID + h.sampli
 extern const uint8_t ScfSlen1_MP3[16];
 extern const uint8_t ScfSlen2_MP3[16];
 
+// First long band of each of the four MPEG-1 scfsi groups, then the end (band 21).
+inline constexpr int32_t kScfsiGroupStart_MP3[5] = {0, 6, 11, 16, 21};
+
 // Lower-sampling-frequency partitions nr_of_sfb_block[row][column][k]: the count of values coded
 // with slen[k]. Column 0 long blocks, 1 short blocks, 2 mixed blocks.
 extern const uint8_t LsfSfbPartition_MP3[6][3][4];

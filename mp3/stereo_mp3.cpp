@@ -32,7 +32,7 @@ void IntensityMpeg1(int32_t* l, int32_t* r, int32_t n, int32_t p) {
 // LSF position p >= 0 with the intensity scale es.
 void IntensityLsf(int32_t* l, int32_t* r, int32_t n, int32_t p, int32_t es) {
     const int32_t e = ((p + 1) >> 1) << es;
-    const int32_t k = kIntensityLsf_MP3[e & 3];
+    const int32_t k = kQuarterStepDownQ31_MP3[e & 3];
     for (int32_t i = 0; i < n; ++i) {
         const int32_t scaled = static_cast<int32_t>(FloorShift64(IntensityProduct_MP3(l[i], k), e >> 2));
         if (p % 2 == 0) {
@@ -58,7 +58,7 @@ ZelStatus IntensityBand(const RequantGranule& q, int32_t* l, int32_t* r, int32_t
     }
     if (p < 0) {
         if (q.ms) {
-            for (int32_t i = 0; i < n; ++i) r[i] = IntensityProduct_MP3(l[i], kIntensityLsf_MP3[0]);
+            for (int32_t i = 0; i < n; ++i) r[i] = IntensityProduct_MP3(l[i], kQuarterStepDownQ31_MP3[0]);
         } else if (shortWindow) {
             std::memset(r, 0, n * sizeof(int32_t));
         }

@@ -23,6 +23,12 @@ inline int32_t WrapShl32(int32_t a, int n) { return static_cast<int32_t>(static_
 // floor(v / 2^n) for 0 <= n < 64: an arithmetic shift.
 inline int64_t FloorShift64(int64_t v, int n) { return v >> n; }
 
+// |v| as an unsigned word (exact for INT32_MIN too).
+inline uint32_t MagnitudeU32(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+// floor(v / 2^32): the high word of a 64-bit value.
+inline int32_t HighWord64(int64_t v) { return static_cast<int32_t>(FloorShift64(v, 32)); }
+
 // hi(a, b) = floor(a b / 2^32), the high word of the 64-bit product.
 inline int32_t HighWord(int32_t a, int32_t b) {
     return static_cast<int32_t>(FloorShift64(int64_t{a} * b, 32));

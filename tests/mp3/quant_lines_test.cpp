@@ -9,6 +9,7 @@
 
 #include "mp3/huffman_tables.h"
 #include "mp3/quantize.h"
+#include "mp3/requant_tables.h"
 #include "mp3/sfb_tables.h"
 #include "tests/vector/mpfr_reference.h"
 #include "zelac.h"
@@ -59,9 +60,9 @@ TEST(QuantTables, RuleTablesMatchMpfr) {
 TEST(QuantTables, TypedFractionsAreQ31PowersOfTwo) {
     for (int k = 1; k < 4; ++k)
         EXPECT_NEAR(zel::QuantFracTable_MP3[k], std::exp2(k / 4.0) / 4 * 2147483648.0, 1.0) << k;
-    EXPECT_EQ(zel::DequantFracTable_MP3[0], 2147483647);
+    EXPECT_EQ(zel::kQuarterStepDownQ31_MP3[0], 2147483647);
     for (int k = 1; k < 4; ++k)
-        EXPECT_NEAR(zel::DequantFracTable_MP3[k], std::exp2(-k / 4.0) * 2147483648.0, 1.0) << k;
+        EXPECT_NEAR(zel::kQuarterStepDownQ31_MP3[k], std::exp2(-k / 4.0) * 2147483648.0, 1.0) << k;
     // Thresholds fall; the step offsets rise.
     for (int i = 1; i < 19; ++i) EXPECT_LT(zel::RatioThresholdTable_MP3[i], zel::RatioThresholdTable_MP3[i - 1]);
     for (int i = 1; i < 20; ++i) EXPECT_GT(zel::StepOffsetTable_MP3[i], zel::StepOffsetTable_MP3[i - 1]);
