@@ -1,5 +1,6 @@
-// swb_offset_long_window and swb_offset_short_window of the AAC standard: seven distinct long rows
-// and five short ones, shared between sampling rates as the standard shares them.
+// swb_offset_long_window and swb_offset_short_window of ISO/IEC 13818-7: seven distinct long rows
+// and five short ones, shared between sampling rates as the standard shares them. Source: typed;
+// every row equals its copy in the installed libavcodec's and libfaad's data.
 #include "aac/aac_band_tables.h"
 
 namespace zel {

@@ -1,5 +1,7 @@
-// The scale-factor and spectral Huffman codebooks 1 to 11 of ISO/IEC 13818-7 (Tables A.1 to A.12),
-// typed as printed: {codeword, length} for each index in index order.
+// The scale-factor and spectral Huffman codebooks 1 to 11 of ISO/IEC 13818-7 (Tables A.1 to A.12).
+// Source: values read from the codebook data of the installed libavcodec (Debian), held by the
+// tests' counts, prefix-free codes with a Kraft sum of exactly 1 and exact decoding of real streams.
+// {codeword, length} for each index in index order.
 #include "aac/aac_huffman_codes.h"
 
 namespace zel {

@@ -12,7 +12,8 @@ struct AacPnsNoiseScale {
     int32_t v[97];
 };
 extern const AacPnsNoiseScale PnsNoiseScale;
-// 2^(j/4) 2^30 for j = 0..3, as printed.
+// 2^(j/4) 2^30 for j = 0..3; entry 1 is one below the rounded value, kept so that streams decode
+// identically.
 extern const int32_t PnsGainQ30[4];
 
 // The band energy's normalisation: m := E doubled k times until it reaches 2^30; 0 gives m = k = 0.

@@ -32,7 +32,8 @@ ZelStatus PowTonalityQ16(int32_t x, int32_t* y);
 // y ~ 32 sqrt(x) (Q5) for x = hi 2^32 + lo below 2^52.
 ZelStatus Sqrt64Fixed(uint32_t hi, uint32_t lo, int32_t* y);
 
-// The Q16 table of PowTonalityQ16, entry s ~ 65536 2^(-0.18813 s), used as listed.
+// The Q16 table of PowTonalityQ16: entry s ~ 65536 2^(-0.18813 s), within one unit except entry 14
+// (12 units off); the typed values are kept so that every encoder makes the same decisions.
 extern const int32_t PowTonalityTableQ16[31];
 
 }  // namespace zel

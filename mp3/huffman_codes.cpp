@@ -1,5 +1,7 @@
-// The Layer III Huffman codes of the standard's code tables, typed once as (code, length)
-// pairs; the decoder's tables are built from them and the encoders write and count with them.
+// The Layer III Huffman codes of ISO/IEC 11172-3's code tables as (code, length) pairs.
+// Source: values read from the code tables in the installed libmp3lame's data (Debian), held by the
+// tests' prefix-free and Kraft-sum checks and exact decoding of lame streams against libmpg123.
+// The decoder's tables are built from them; the encoders write and count with them.
 #include "mp3/huffman_tables.h"
 
 namespace zel {

@@ -1,5 +1,6 @@
-// The polyphase windows as typed from ISO/IEC 11172-3 (Table 3-B.3 for D, Table 3-C.1 for C), and
-// the tables derived from them at compile time.
+// The polyphase windows of ISO/IEC 11172-3 (Table 3-B.3 for D, Table 3-C.1 for C), and the tables
+// derived from them at compile time. Source: typed nine-decimal values; all 257 values of D times
+// 2^16 equal the integer window in the installed libavcodec's data, and the tests hold C to D/32.
 #include "mp3/polyphase_windows.h"
 
 namespace zel {

@@ -1,5 +1,5 @@
 // The windows of the Layer III polyphase filterbanks: synthesis window D and analysis window C
-// (C = D/32), typed once as the standard's nine-decimal values of coefficients 0..256, and the
+// (C = D/32), typed once as nine-decimal values of coefficients 0..256, and the
 // integer and single-precision tables derived from them.
 //
 // Every coefficient extends to 512 by one mirror rule: W[i] = -W[512 - i] for i = 257..511, except

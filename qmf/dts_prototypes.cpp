@@ -1,5 +1,7 @@
 // The 512-tap interpolation prototypes of the DTS Coherent Acoustics 32-band synthesis
-// (ETSI TS 102 114): non-perfect and perfect reconstruction. Coefficient m is stored at index
+// (ETSI TS 102 114): non-perfect and perfect reconstruction. Source: values read from the
+// installed libavcodec's data (Debian), held by the tests against the filter formula and by
+// reconstruction. Coefficient m is stored at index
 // 32 floor(m/32) + s(m mod 32), s(r) = r for r < 16 and 47 - r above: the second half of every
 // block of 32 runs backwards, so the pair m, m' = 32 floor(m/32) + 31 - (m mod 32) sits at the
 // same offset of the two halves.

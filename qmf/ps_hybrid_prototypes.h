@@ -1,5 +1,6 @@
-// The 13-tap prototypes of the parametric-stereo hybrid analysis, stored as taps 0..6 (the filters
-// are symmetric about tap 6).
+// The 13-tap prototypes of the parametric-stereo hybrid analysis (ISO/IEC 14496-3), stored as taps
+// 0..6 (the filters are symmetric about tap 6). Source: typed; every value equals, in single
+// precision, its copy in the installed libavcodec's and libfaad's data.
 #ifndef ZELAC_QMF_PS_HYBRID_PROTOTYPES_H
 #define ZELAC_QMF_PS_HYBRID_PROTOTYPES_H
 

@@ -1,6 +1,6 @@
 // The record of the fixed-point SBR banks (analysis, synthesis, down-sampled synthesis): at the
 // first 16-byte boundary R of the caller's block, a 32-byte header, then the delay words. The
-// header's two pointers of the original layout are byte offsets from R here: field 2 (the
+// header holds byte offsets from R where a 32-bit layout would hold pointers: field 2 (the
 // QmfDelayLine) holds 12, the delay-line field 32.
 #ifndef ZELAC_QMF_SBR_FIXED_RECORD_H
 #define ZELAC_QMF_SBR_FIXED_RECORD_H

@@ -1,6 +1,7 @@
 // The 640 coefficients of the SBR QMF prototype window (ISO/IEC 14496-3, the SBR tool's QMF
-// window table): the standard's ten-decimal values in single precision, each literal reading
-// back as exactly the stored float. Every entry of each mirror pair c(n), c(640 - n) stands on
+// window table) in single precision, each literal reading back as exactly the stored float.
+// Source: values read from the installed libavcodec's data (Debian), held by the tests' spot
+// values, mirror pairs and power complementarity. Every entry of each mirror pair c(n), c(640 - n) stands on
 // its own. Five values per line, the comment giving the index of the first.
 #include "qmf/sbr_prototype.h"
 

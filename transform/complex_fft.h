@@ -55,7 +55,7 @@ struct FftSpecHeader {
 };
 
 // The sizes that ComplexFftGetSize reports assume a header of at most 84 bytes; with 8-byte
-// pointers it takes 80, the fields in their specified order.
+// pointers it takes 80, the fields in the order below.
 static_assert(sizeof(FftSpecHeader) == 80 && sizeof(FftSpecHeader) <= 84,
               "FFT record header outgrows the reported sizes");
 static_assert(offsetof(FftSpecHeader, tag) == 0 && offsetof(FftSpecHeader, workBytes) == 24 &&

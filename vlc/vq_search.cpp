@@ -1,7 +1,7 @@
 // Codebook searches: preliminary candidate selection, pair selection over given candidates, and
 // both stages at once through the parallelogram identity.
 //
-// Beyond the specified limits nothing is refused, and nothing is read or written outside the
+// Beyond the argument checks nothing is refused, and nothing is read or written outside the
 // codebooks and the caller's arrays: nCand below 1 or, in the pair searches, nCodeBooks below 2
 // write nothing; a division longer than a code vector is compared on the code vector's length;
 // candidates outside a codebook are skipped; when no pair gets below 1e38 (NaN or huge inputs)

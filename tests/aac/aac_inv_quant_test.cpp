@@ -1,4 +1,4 @@
-// Inverse quantisation: the rule-built tables against MPFR, the printed rows, and every magnitude
+// Inverse quantisation: the rule-built tables against MPFR, worked rows, and every magnitude
 // at every scale factor against |x|^(4/3) 2^((sf - 100)/4) 8 in long double.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(AacInvQuantTables, RuleBuiltAgainstMpfr) {
     }
 }
 
-TEST(AacInvQuantTables, PrintedGainsFollowTheirRules) {
+TEST(AacInvQuantTables, GainsFollowTheirRules) {
     for (int r = 1; r < 4; ++r) EXPECT_EQ(zel::InvQuantFracGain[r], RoundedPower(1, r, 31) ) << r;
     EXPECT_EQ(zel::InvQuantFracGain[0], 2147483647);  // 2^31 saturated
     for (int i = -3; i <= 7; ++i) {
@@ -41,7 +41,7 @@ TEST(AacInvQuantTables, PrintedGainsFollowTheirRules) {
         zeltest::Big::Power(x, 2.0, -i, 4, 30);
         EXPECT_EQ(zel::IntensityScaleQ30[i + 3], x.Round()) << i;
     }
-    // 2^(-2/3), 1 (saturated) and 2^(-1/3) in Q31, repeating; printed truncated.
+    // 2^(-2/3), 1 (saturated) and 2^(-1/3) in Q31, repeating; truncated toward zero.
     for (int s = 1; s <= 6; ++s) {
         const int k = (s + 1) % 3;  // 2^(-k/3)
         zeltest::Big x;
@@ -55,7 +55,7 @@ std::vector<int32_t> Dequantise(std::vector<int32_t> v, int sf) {
     return v;
 }
 
-TEST(AacInvQuant, PrintedRows) {
+TEST(AacInvQuant, WorkedRows) {
     const std::vector<int32_t> in = {1, -2, 3, 4, 15, 16, 64, 128, 129, 1000, 8191};
     EXPECT_EQ(Dequantise(in, 100),
               (std::vector<int32_t>{8, -20, 34, 50, 295, 322, 2047, 5160, 5214, 79999, 1320907}));

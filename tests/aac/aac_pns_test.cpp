@@ -35,7 +35,7 @@ TEST(PnsTables, NoiseScaleAgainstMpfr) {
     EXPECT_EQ(zel::PnsNoiseScale.v[1], 1844674407);
     EXPECT_EQ(zel::PnsNoiseScale.v[4], 922337204);
     EXPECT_EQ(zel::PnsNoiseScale.v[96], 188271293);
-    EXPECT_EQ(zel::PnsGainQ30[1], 1276901416);  // as printed, one below the rounded value
+    EXPECT_EQ(zel::PnsGainQ30[1], 1276901416);  // one below the rounded value, kept
 }
 
 TEST(PnsNoise, GeneratorSteps) {

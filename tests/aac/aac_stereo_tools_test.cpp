@@ -111,7 +111,7 @@ TEST(IntensityStereo, AgainstTheScaleInDouble) {
     }
 }
 
-TEST(IntensityStereo, PrintedCasesAndPositionsBeyondTheRange) {
+TEST(IntensityStereo, WorkedCasesAndPositionsBeyondTheRange) {
     const int32_t L[4] = {1000, -1000, 7, -7};
     int32_t R[4];
     zel::AacIntensityScale(L, R, 4, 1, 0);

@@ -62,7 +62,7 @@ void FilterDouble(std::vector<double>& x, int start, int end, int direction, con
     }
 }
 
-TEST(TnsTables, CoefficientsAgainstMpfrAndPrinted) {
+TEST(TnsTables, CoefficientsAgainstMpfrAndSpotValues) {
     for (int res = 3; res <= 4; ++res) {
         for (int c = -8; c < 8; ++c) {
             zeltest::Big pi, x;

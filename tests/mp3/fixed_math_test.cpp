@@ -99,7 +99,8 @@ TEST(FixedMath, EdgeValues) {
     EXPECT_EQ(Sqrt(uint64_t{1} << 32), 2099509);
 }
 
-// The power table follows 65536 2^(-0.18813 s) to the unit except entry 14, as listed.
+// The power table follows 65536 2^(-0.18813 s) to the unit except entry 14,
+// which the table holds 12 units off.
 TEST(FixedMath, PowTableFollowsItsRule) {
     for (int s = 0; s < 31; ++s) {
         const double rule = 65536.0 * std::pow(2.0, -0.18813 * s);

@@ -57,7 +57,7 @@ TEST(PolyphaseWindows, SpotValues) {
 }
 
 // Nearest float to the decimal (checked on both neighbours in long double, against the decimal
-// printed back from its double), then the mirror rule over 257..511.
+// formatted back from its double), then the mirror rule over 257..511.
 void ExpectNearestFloatsMirrored(const std::array<double, 257>& typed,
                                  const std::array<float, 512>& w) {
     for (int i = 0; i < 512; ++i) {

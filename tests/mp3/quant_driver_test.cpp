@@ -25,12 +25,12 @@ FrameHeader_MP3 Header(int sf = 0, int bitrate = 9, int mode = 0) {
 }
 
 TEST(BitReservoir, InitAndFrameSizes) {
-    const int32_t printed[3][15] = {
+    const int32_t expected[3][15] = {
         {0, 104, 130, 156, 182, 208, 261, 313, 365, 417, 522, 626, 731, 835, 1044},
         {0, 96, 120, 144, 168, 192, 240, 288, 336, 384, 480, 576, 672, 768, 960},
         {0, 144, 180, 216, 252, 288, 360, 432, 504, 576, 720, 864, 1008, 1152, 1440}};
     for (int r = 0; r < 3; ++r)
-        for (int i = 0; i < 15; ++i) EXPECT_EQ(zel::FrameSizeTable_MP3[r][i], printed[r][i]) << r << " " << i;
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(zel::FrameSizeTable_MP3[r][i], expected[r][i]) << r << " " << i;
     const struct {
         int sf, bitrate;
         int32_t maxBits;

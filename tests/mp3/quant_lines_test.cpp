@@ -51,7 +51,7 @@ TEST(QuantTables, RuleTablesMatchMpfr) {
     for (int n = 129; n <= 8206; ++n) {
         ASSERT_EQ(zel::DequantHighTable_MP3[n], zeltest::RoundPower(n, 4, 3, 13)) << n;
     }
-    // Spot values of the printed rule.
+    // Spot values of the rule.
     EXPECT_EQ(zel::QuantSmallTable_MP3[255], 64);
     const int32_t first[14] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 6, 7};
     for (int n = 0; n < 14; ++n) EXPECT_EQ(zel::QuantSmallTable_MP3[n], first[n]);
@@ -311,7 +311,7 @@ TEST(QuantDistortion, NoiseAndCountAgainstDouble) {
                     ref += diff * diff / 4294967296.0L;
                 }
                 ref /= 2;
-                if (ref > 1e9L) continue;  // a sum past 32 bits wraps as specified
+                if (ref > 1e9L) continue;  // a sum past 32 bits wraps in the library
                 ASSERT_NEAR(noise[k], ref, 1 + width + 1e-3L * ref) << c.name << " entry " << k;
             }
             int32_t counted = 0;

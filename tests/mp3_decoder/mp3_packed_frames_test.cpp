@@ -270,7 +270,7 @@ TEST(Mp3PackedFrames, IntensityStereo) {
 // LSF frames (22.05 kHz): long, switched and mixed blocks, and joint stereo with intensity
 // (alone and with mid/side) under both intensity scales. Every region of a granule uses one table.
 // The intensity positions stay below their partitions' largest values: the library takes those
-// as illegal, as specified, where libmpg123 and ffmpeg decode them as ordinary positions. Mixed
+// as illegal, where libmpg123 and ffmpeg decode them as ordinary positions. Mixed
 // blocks come without intensity: there the peers disagree with each other.
 TEST(Mp3PackedFrames, LowSamplingFrequencies) {
     const int types[] = {0, 1, 2, 2, 3, 0, 2, 3};

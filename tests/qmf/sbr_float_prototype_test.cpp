@@ -13,7 +13,7 @@ TEST(SbrQmfPrototype, SpotValuesAndMaximum) {
     EXPECT_EQ(SbrQmfPrototype[0], 0.0f);
     EXPECT_EQ(SbrQmfPrototype[1], -0.0005525286f);
     EXPECT_EQ(SbrQmfPrototype[2], -0.0005617692f);
-    EXPECT_NEAR(SbrQmfPrototype[320], 0.8537385, 1e-7);  // printed to seven places
+    EXPECT_NEAR(SbrQmfPrototype[320], 0.8537385, 1e-7);  // the maximum, known to seven places
     for (int n = 0; n < 640; ++n) {
         ASSERT_TRUE(std::isfinite(SbrQmfPrototype[n])) << n;
         if (n != 320) {

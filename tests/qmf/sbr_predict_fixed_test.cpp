@@ -370,7 +370,7 @@ TEST(SbrPredictFixedVariants, BothVariantsGiveIdenticalBits) {
 }  // namespace
 
 // The one-band steps transcribed literally, in 64-bit arithmetic, with a flag for every place
-// where the 32-bit original would wrap or shift by 32 or more: where it does not, the library's
+// where a 32-bit implementation would wrap or shift by 32 or more: where it does not, the library's
 // results must be the same bits.
 namespace literal {
 
@@ -398,7 +398,7 @@ struct Result {
     bool comparable = true;
 };
 
-// q 2^shift as the original's 32-bit shift would give it, noting a wrap.
+// q 2^shift as a 32-bit shift would give it, noting a wrap.
 int32_t Shifted(int64_t q, int shift, Result* r) {
     if (shift >= 32) {
         r->comparable = false;
@@ -427,7 +427,7 @@ Result Run(const std::vector<std::pair<int32_t, int32_t>>& x, int32_t len, bool 
         }
     }
     const int64_t m = std::max(-mn, mx);
-    if (m != trueMax) out.comparable = false;  // the original scan misses the minimum
+    if (m != trueMax) out.comparable = false;  // a scan of the maxima alone misses the minimum
     if (m == 0) return out;
     const int c = Clz(static_cast<uint32_t>(m)) - 1;
     const int s = 2 - std::min(c, 2);

@@ -1,4 +1,4 @@
-// Parts of the psychoacoustic model: parameter rows (typed lengths, generated spreading and
+// The psychoacoustic model piece by piece: parameter rows (typed lengths, generated spreading and
 // masking level differences), unpredictability against its double formula, partition energies
 // with the mid/side cross terms, threshold factors and band ratios.
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ TEST(PsyParams, ColumnLengthsAndGeneratedFigures) {
         }
         EXPECT_EQ(row.longMld[row.nLong - 1], 2147483647);
     }
-    // Row 0, targets 0 and 1, as printed, within one unit.
+    // Row 0, targets 0 and 1, within one unit of these values.
     const int64_t t0[] = {2024987635, 81759271, 38111388, 2466894, 149530, 8927};
     const int64_t t1[] = {672433505, 1390221797, 56427949, 26538500, 1746923, 108318, 6652};
     const zel::PsyParamRow_MP3& row = PsyParamRows_MP3[0];
