@@ -1,5 +1,5 @@
-// The scalar split-radix FFT: each butterfly in stage order with the helpers of
-// transform/fixed_arith.h.
+// The scalar split-radix FFT: the decomposition walked recursively from its definition (not the
+// library's stage-order block walk), each butterfly with the helpers of transform/fixed_arith.h.
 #include "tests/transform/fixed_fft_reference.h"
 
 #include "transform/fixed_arith.h"
@@ -78,44 +78,30 @@ void Butterfly(int32_t* x, int32_t i0, int32_t q, Rotation rot, const Twiddle& w
     PutComplex32(x, i0 + 3 * q, y3);
 }
 
-// Calls f(b) for every start b of the blocks of length len that the split-radix decomposition of
-// n points holds at the stage of that block length.
-template <typename F>
-void ForEachSplitRadixBlock(int32_t n, int32_t len, F f) {
-    int32_t start = 0;
-    int32_t step = 2 * len;
-    do {
-        for (int32_t b = start; b < n; b += step) f(b);
-        start = 2 * step - len;
-        step *= 4;
-    } while (start < n);
-}
-
-void SplitRadixCore(int32_t* x, int32_t order, const int32_t* twiddles) {
-    const int32_t n = int32_t{1} << order;
-    const Twiddle none{0, 0, 0, 0};
-    for (int32_t s = 0; s <= order - 2; ++s) {
-        const int32_t len = n >> s, q = len / 4, e = len / 8;
-        ForEachSplitRadixBlock(n, len, [&](int32_t b) { Butterfly(x, b, q, Rotation::None, none); });
-        if (q >= 2) {
-            ForEachSplitRadixBlock(n, len,
-                                   [&](int32_t b) { Butterfly(x, b + e, q, Rotation::EighthTurn, none); });
-        }
-        if (e >= 2) {
-            ForEachSplitRadixBlock(n, len, [&](int32_t b) {
-                for (int32_t j = 1; j < e; ++j) {
-                    const Twiddle w = TwiddleAt(twiddles, n, j << s);
-                    Butterfly(x, b + j, q, Rotation::Direct, w);
-                    Butterfly(x, b + q - j, q, Rotation::Mirrored, w);
-                }
-            });
-        }
-    }
-    ForEachSplitRadixBlock(n, 2, [&](int32_t b) {
+// The split-radix decomposition from its definition, recursively: a block of len points at b
+// takes its len/4 butterflies, then its first half is a block of len/2 points and each of its last
+// two quarters a block of len/4 points; two points take the last sum and difference, one point
+// nothing. Blocks touch disjoint elements, so this order gives the same result as any stage order.
+void SplitRadixBlock(int32_t* x, int32_t n, int32_t b, int32_t len, const int32_t* twiddles) {
+    if (len == 1) return;
+    if (len == 2) {
         const Complex32 a = GetComplex32(x, b), c = GetComplex32(x, b + 1);
         PutComplex32(x, b, WrapAdd32(a, c));
         PutComplex32(x, b + 1, WrapSub32(a, c));
-    });
+        return;
+    }
+    const int32_t q = len / 4, e = len / 8, stride = n / len;
+    const Twiddle none{0, 0, 0, 0};
+    Butterfly(x, b, q, Rotation::None, none);
+    if (q >= 2) Butterfly(x, b + e, q, Rotation::EighthTurn, none);
+    for (int32_t j = 1; j < e; ++j) {
+        const Twiddle w = TwiddleAt(twiddles, n, j * stride);
+        Butterfly(x, b + j, q, Rotation::Direct, w);
+        Butterfly(x, b + q - j, q, Rotation::Mirrored, w);
+    }
+    SplitRadixBlock(x, n, b, len / 2, twiddles);
+    SplitRadixBlock(x, n, b + len / 2, q, twiddles);
+    SplitRadixBlock(x, n, b + 3 * q, q, twiddles);
 }
 
 void BitReverse(int32_t* x, int32_t order, const uint8_t* bitRevTable) {
@@ -139,7 +125,8 @@ void BitReverse(int32_t* x, int32_t order, const uint8_t* bitRevTable) {
 
 void ReferenceFixedComplexFft(int32_t* x, int32_t order, const int32_t* twiddles, const uint8_t* bitRevTable) {
     if (order == 0) return;
-    SplitRadixCore(x, order, twiddles);
+    const int32_t n = int32_t{1} << order;
+    SplitRadixBlock(x, n, 0, n, twiddles);
     BitReverse(x, order, bitRevTable);
 }
 

@@ -1,5 +1,6 @@
-// The plain scalar form of FixedComplexFft, butterfly by butterfly in stage order: the reference
-// that the vector transform must match bit for bit, for every input.
+// The plain scalar form of FixedComplexFft, butterfly by butterfly, its block walk written
+// independently (recursively) from the library's: the reference that the vector transform must
+// match bit for bit, for every input.
 #ifndef ZELAC_TESTS_TRANSFORM_FIXED_FFT_REFERENCE_H
 #define ZELAC_TESTS_TRANSFORM_FIXED_FFT_REFERENCE_H
 
