@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -97,8 +98,30 @@ void FirstVersusSecond(benchmark::State& state, const char* name, Caller call) {
     state.counters["ratio"] = first / second;
 }
 
+// The load itself: dlopen of a fresh copy of libzelac.so (libzelcore and libstdc++ are already
+// in the process), which runs the static initialisers that build the library's tables, then
+// dlclose. `cpu_ms` is the process CPU time per load and unload.
+void LoadAndUnload(benchmark::State& state) {
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const std::clock_t c0 = std::clock();
+        const auto t0 = Clock::now();
+        void* lib = dlopen(ZELAC_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) {
+            state.SkipWithError("cannot load the library");
+            break;
+        }
+        dlclose(lib);
+        const auto t1 = Clock::now();
+        cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
+}
+
 }  // namespace
 
+BENCHMARK(LoadAndUnload)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstVersusSecond, Pow43_16s32f, "zelsPow43_16s32f", CallPow43)
     ->UseManualTime()->Iterations(200);
 BENCHMARK_CAPTURE(FirstVersusSecond, Pow43Scale_16s32s_Sf, "zelsPow43Scale_16s32s_Sf",
