@@ -83,17 +83,11 @@ void ScaleBand(float* p, int64_t count, float scale) {
 
 const float* SfGainTable() { return kSfGains.t; }
 
-namespace q5 {
+ZEL_SAME_IN_BOTH_VARIANTS(
 ZelStatus zelsCalcSF_16s32f(const int16_t* pSrc, int32_t offset, float* pDst, int32_t len) {
     return CalcScaleFactorGains(pSrc, offset, pDst, len);
 }
-}  // namespace q5
-
-namespace j5 {
-ZelStatus zelsCalcSF_16s32f(const int16_t* pSrc, int32_t offset, float* pDst, int32_t len) {
-    return CalcScaleFactorGains(pSrc, offset, pDst, len);
-}
-}  // namespace j5
+)
 
 ZelStatus zelsMakeFloat_16s32f(const int16_t* pMant, const int16_t* pExp, int32_t len, float* pDst) {
     if (!pMant || !pExp || !pDst) return StatusNullPointer;

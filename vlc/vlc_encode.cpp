@@ -95,25 +95,21 @@ ZelStatus VLCCountBits(const int16_t* pSrc, int32_t srcLen, int32_t* pCount,
 }
 
 }  // namespace
-}  // namespace zel
 
 // Both code variants run the same code.
-#define ZEL_VLC_ENCODE_VARIANT(ns)                                                             \
-    namespace zel::ns {                                                                        \
-    ZelStatus zelsVLCEncodeOne_16s1u(int16_t src, uint8_t** ppBitStream, int32_t* pBitOffset,  \
-                                     const VLCEncodeSpec* pSpec) {                             \
-        return VLCEncodeOne(src, ppBitStream, pBitOffset, pSpec);                              \
-    }                                                                                          \
-    ZelStatus zelsVLCEncodeBlock_16s1u(const int16_t* pSrc, int32_t srcLen,                    \
-                                       uint8_t** ppBitStream, int32_t* pBitOffset,             \
-                                       const VLCEncodeSpec* pSpec) {                           \
-        return VLCEncodeBlock(pSrc, srcLen, ppBitStream, pBitOffset, pSpec);                   \
-    }                                                                                          \
-    ZelStatus zelsVLCCountBits_16s32s(const int16_t* pSrc, int32_t srcLen, int32_t* pCount,    \
-                                      const VLCEncodeSpec* pSpec) {                            \
-        return VLCCountBits(pSrc, srcLen, pCount, pSpec);                                      \
-    }                                                                                          \
-    }
-
-ZEL_VLC_ENCODE_VARIANT(q5)
-ZEL_VLC_ENCODE_VARIANT(j5)
+ZEL_SAME_IN_BOTH_VARIANTS(
+ZelStatus zelsVLCEncodeOne_16s1u(int16_t src, uint8_t** ppBitStream, int32_t* pBitOffset,
+                                 const VLCEncodeSpec* pSpec) {
+    return VLCEncodeOne(src, ppBitStream, pBitOffset, pSpec);
+}
+ZelStatus zelsVLCEncodeBlock_16s1u(const int16_t* pSrc, int32_t srcLen,
+                                   uint8_t** ppBitStream, int32_t* pBitOffset,
+                                   const VLCEncodeSpec* pSpec) {
+    return VLCEncodeBlock(pSrc, srcLen, ppBitStream, pBitOffset, pSpec);
+}
+ZelStatus zelsVLCCountBits_16s32s(const int16_t* pSrc, int32_t srcLen, int32_t* pCount,
+                                  const VLCEncodeSpec* pSpec) {
+    return VLCCountBits(pSrc, srcLen, pCount, pSpec);
+}
+)
+}  // namespace zel

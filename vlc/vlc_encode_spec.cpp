@@ -118,25 +118,21 @@ void VLCEncodeFree(VLCEncodeSpec* pSpec) {
     if (rec->allocated == 1) FreeBlock(pSpec);
 }
 
-}  // namespace zel
 
 // Both code variants run the same code.
-#define ZEL_VLC_ENCODE_SPEC_VARIANT(ns)                                                        \
-    namespace zel::ns {                                                                        \
-    ZelStatus zelsVLCEncodeGetSize_32s(const VLCCodeEntry* pInputTable, int32_t inputTableSize, \
-                                       int32_t* pSize) {                                       \
-        return VLCEncodeGetSize(pInputTable, inputTableSize, pSize);                           \
-    }                                                                                          \
-    ZelStatus zelsVLCEncodeInit_32s(const VLCCodeEntry* pInputTable, int32_t inputTableSize,   \
-                                    VLCEncodeSpec* pSpec) {                                    \
-        return VLCEncodeInit(pInputTable, inputTableSize, pSpec);                              \
-    }                                                                                          \
-    ZelStatus zelsVLCEncodeInitAlloc_32s(const VLCCodeEntry* pInputTable,                      \
-                                         int32_t inputTableSize, VLCEncodeSpec** ppSpec) {     \
-        return VLCEncodeInitAlloc(pInputTable, inputTableSize, ppSpec);                        \
-    }                                                                                          \
-    void zelsVLCEncodeFree_32s(VLCEncodeSpec* pSpec) { VLCEncodeFree(pSpec); }                 \
-    }
-
-ZEL_VLC_ENCODE_SPEC_VARIANT(q5)
-ZEL_VLC_ENCODE_SPEC_VARIANT(j5)
+ZEL_SAME_IN_BOTH_VARIANTS(
+ZelStatus zelsVLCEncodeGetSize_32s(const VLCCodeEntry* pInputTable, int32_t inputTableSize,
+                                   int32_t* pSize) {
+    return VLCEncodeGetSize(pInputTable, inputTableSize, pSize);
+}
+ZelStatus zelsVLCEncodeInit_32s(const VLCCodeEntry* pInputTable, int32_t inputTableSize,
+                                VLCEncodeSpec* pSpec) {
+    return VLCEncodeInit(pInputTable, inputTableSize, pSpec);
+}
+ZelStatus zelsVLCEncodeInitAlloc_32s(const VLCCodeEntry* pInputTable,
+                                     int32_t inputTableSize, VLCEncodeSpec** ppSpec) {
+    return VLCEncodeInitAlloc(pInputTable, inputTableSize, ppSpec);
+}
+void zelsVLCEncodeFree_32s(VLCEncodeSpec* pSpec) { VLCEncodeFree(pSpec); }
+)
+}  // namespace zel
