@@ -13,6 +13,7 @@
 #include "core/zelcore.h"
 #include "frame/dispatch.h"
 #include "tests/common/run_tool.h"
+#include "tests/common/variant.h"
 #include "zelac.h"
 
 namespace {
@@ -172,3 +173,18 @@ TEST(DispatchTable, EveryExportHasBothEntries) {
 }
 
 }  // namespace
+
+// The suites' variant helper follows the dispatch rows: two addresses give both variants, one
+// address variant 0 alone, and a name outside the list both (a typo never skips a variant).
+TEST(DispatchTable, DistinctVariantsFollowTheRows) {
+    EXPECT_EQ(zeltest::DistinctVariants({"zelacGetLibVersion"}), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(zeltest::DistinctVariants({"zelsAnalysisFilterEncFree_SBR_32f"}), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(zeltest::DistinctVariants({"zelsAnalysisFilterEncFree_SBR_32f", "zelacGetLibVersion"}),
+              (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(zeltest::DistinctVariants({"zelsNoSuchExport"}), (std::vector<uint32_t>{0, 1}));
+    for (const Row& r : Rows()) {
+        const void* const* row = zelExportDispatchTable[r.ordinal - 1];
+        EXPECT_EQ(zeltest::DispatchRowOf(r.name.c_str()), row) << r.name;
+        EXPECT_EQ(zeltest::HasTwoImplementations(r.name.c_str()), row[0] != row[1]) << r.name;
+    }
+}
