@@ -1,6 +1,7 @@
 // The bit reservoir and the quantisation driver of one frame: the reservoir set-up and its
 // tables, the bit demands, all-zero frames and their stuffing, the mixed-block refusal, the
-// bandwidth cut-off, the field widths on loud frames, the check order and both code variants.
+// bandwidth cut-off, the field widths on loud frames, intensity frames on tiny budgets, the check
+// order and both code variants.
 #include <gtest/gtest.h>
 
 #include <cstring>
