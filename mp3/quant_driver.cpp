@@ -206,6 +206,16 @@ void MarkUncodedPositions(const Item& it, const int32_t* q) {
     }
 }
 
+// An intensity right channel whose positions the frame cannot pay for sends none: scalefac_compress
+// 0 and the record zero (granule 0's values in the groups that granule 1 reuses), what a decoder
+// then holds. This happens only when the left channel of the granule codes no lines (its window
+// leaves room for the positions otherwise), so the granule decodes silent either way.
+void SendNoPositions(const Item& it, const int8_t* sf0, const int32_t* scfsiCh, GranuleSideInfo_MP3& g) {
+    g.scalefac_compress = 0;
+    std::fill(it.sf, it.sf + (it.shortBlock ? 36 : 21), int8_t{0});
+    if (it.gr == 1 && !it.shortBlock) ReuseGranule0(it, sf0, scfsiCh);
+}
+
 struct ItemResult {
     int32_t count1, hufBits;
 };
@@ -238,9 +248,15 @@ ItemResult QuantizeItem(Item& it, const FrameSetup& s, const int32_t* pScfsi, co
         if (mpeg1 && it.gr == 1 && !it.shortBlock) ReuseGranule0(it, sfRecords + 40 * it.ch, scfsiCh);
         g.global_gain = 210;
     } else if (silent || w.targetBits == 0) {
-        // An intensity right channel with no lines of its own still sends its positions.
+        // An intensity right channel with no lines of its own still sends its positions, when the
+        // frame's bits and the reservoir can pay for them.
         MarkUncodedPositions(it, q);
-        g.part2_3_length = QuantScaleFactorBitsMP3(it.sf, &g, scfsiCh, it.gr);
+        const int32_t bits = QuantScaleFactorBitsMP3(it.sf, &g, scfsiCh, it.gr);
+        if (bits <= int64_t{s.meanBits} + resv.bitsHeld - used) {
+            g.part2_3_length = bits;
+        } else {
+            SendNoPositions(it, sfRecords + 40 * it.ch, scfsiCh, g);
+        }
         g.global_gain = 210;
     } else {
         SetAllowances(it, mag, w);

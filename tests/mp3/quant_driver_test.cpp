@@ -1,10 +1,12 @@
 // The bit reservoir and the quantisation driver of one frame: the reservoir set-up and its
 // tables, the bit demands, all-zero frames and their stuffing, the mixed-block refusal, the
-// bandwidth cut-off, the field widths on loud frames, the check order and both code variants.
+// bandwidth cut-off, the field widths on loud frames, intensity frames on tiny budgets, the check
+// order and both code variants.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "frame/export_impls.h"
@@ -201,6 +203,70 @@ TEST(QuantDriver, StarvedIntensityFrameKeepsTheReservoir) {
         for (int gr = 0; gr < 2; ++gr) {
             for (int k = 0; k < 21; ++k) ASSERT_EQ(f.sf[2 * gr + 1][k], 7) << k;
             EXPECT_GT(f.g[2 * gr + 1].part2_3_length, 0);  // not treated as silent
+        }
+    }
+}
+
+// Intensity frames on budgets too small for the right channels' positions (63 bits a long
+// granule, 108 a short one with every band marked 7): the bits spent never exceed meanBits plus
+// the bits held, so the reservoir stays at 0 or above. A right channel that cannot afford its
+// positions sends none (scalefac_compress 0, its record zero where a decoder reads it); its left
+// channel then codes no lines either, so the granule decodes silent with or without positions.
+TEST(QuantDriver, TinyIntensityBudgetsKeepTheReservoir) {
+    for (const int blockType : {0, 2}) {
+        for (const bool noisy : {false, true}) {
+            for (const bool lowBound : {false, true}) {
+                for (int32_t meanBits = 0; meanBits <= 208; meanBits += 8) {
+                    FrameHeader_MP3 js = Header(0, 9, 1);
+                    js.mode_extension = 1;
+                    FrameCase f(js, meanBits);
+                    std::mt19937 rng(static_cast<uint32_t>(meanBits + 7));
+                    if (noisy) f.Loud(rng, 28);
+                    const bool shortBlock = blockType == 2;
+                    for (auto& g : f.g) g.block_type = blockType, g.window_switching_flag = shortBlock;
+                    if (lowBound) {
+                        // Bounds inside the spectrum, positions 2 above them, no right lines there.
+                        const int32_t bounds[6] = {8, 4, 5, 9, 6, 3};
+                        std::copy(bounds, bounds + 6, f.isBound);
+                        const int16_t* l = zel::SfbTableLong_MP3[0];
+                        const int16_t* s = zel::SfbTableShort_MP3[0];
+                        for (int gr = 0; gr < 2; ++gr) {
+                            int32_t* right = f.xr.data() + 576 * (2 * gr + 1);
+                            for (int w = 0; w < (shortBlock ? 3 : 1); ++w) {
+                                const int32_t bound = shortBlock ? f.isBound[3 * gr + w] : f.isBound[3 * gr];
+                                for (int b = bound; b < (shortBlock ? 13 : 22); ++b) {
+                                    if (b < (shortBlock ? 12 : 21)) f.sf[2 * gr + 1][shortBlock ? 3 * b + w : b] = 2;
+                                    const int32_t width = shortBlock ? s[b + 1] - s[b] : l[b + 1] - l[b];
+                                    const int32_t first = shortBlock ? 3 * s[b] + w * width : l[b];
+                                    std::fill(right + first, right + first + width, 0);
+                                }
+                            }
+                        }
+                    }
+                    const int32_t heldBefore = f.resv.bitsHeld;
+                    ASSERT_EQ(f.Run(), StatusOk);
+                    const std::string at = "block " + std::to_string(blockType) + (noisy ? " noisy" : " silent") +
+                                           (lowBound ? " low bounds" : "") + " meanBits " + std::to_string(meanBits);
+                    EXPECT_GE(f.resv.bitsHeld, 0) << at;
+                    EXPECT_EQ(f.resv.bitsHeld % 8, 0) << at;
+                    int64_t spent = 0;
+                    for (const auto& g : f.g) spent += g.part2_3_length;
+                    EXPECT_EQ(spent + f.resv.bitsHeld, int64_t{meanBits} + heldBefore) << at;  // no bit lost
+                    int senders = 0;
+                    for (int gr = 0; gr < 2; ++gr) {
+                        const GranuleSideInfo_MP3& right = f.g[2 * gr + 1];
+                        senders += right.part2_3_length != 0;
+                        if (right.part2_3_length != 0) continue;
+                        EXPECT_EQ(right.scalefac_compress, 0) << at;
+                        for (int k = 0; k < (shortBlock ? 36 : 21); ++k) ASSERT_EQ(f.sf[2 * gr + 1][k], 0) << at;
+                        for (int j = 0; j < 576; ++j) ASSERT_EQ(f.xr[576 * 2 * gr + j], 0) << at;
+                    }
+                    // All bands marked 7: 63 bits a long granule, 108 a short one; granule 0 first.
+                    if (!lowBound) {
+                        EXPECT_EQ(senders, std::min<int32_t>(2, meanBits / (shortBlock ? 108 : 63))) << at;
+                    }
+                }
+            }
         }
     }
 }
