@@ -6,9 +6,10 @@
 // and the DCT-III splits into an H-point DCT-III of the even u and one of the odd u, the latter
 // again folded to v[m] = u[2m + 1] + u[2m - 1] and scaled by 1 / (2 cos(pi/2N (2n + 1))). The
 // folds are exact in double; everything after them is double arithmetic, and every result is
-// converted once by the processor under the caller's rounding mode (a value outside the int32
-// range gives INT32_MIN). The cosine divisions, the sign of each read-out and 0.25 x the window
-// are merged into one output factor per sample, built when the library loads.
+// converted once by the processor under the caller's rounding mode, saturated to the int32 rail
+// it lies beyond. The cosine divisions, the sign of each read-out and 0.25 x the window are
+// merged into one output factor per sample, built when the library loads. Overlap-add and
+// frequency inversion saturate alike.
 #include "mp3/imdct_mp3.h"
 
 #include <emmintrin.h>
@@ -26,6 +27,11 @@ namespace zel {
 namespace {
 
 constexpr double kHalfRoot3 = 0.8660254037844386;
+
+// An overlap-added (and possibly negated) sample on its rail when it lies beyond int32.
+inline int32_t SaturateInt32(int64_t v) {
+    return static_cast<int32_t>(Clamp64(v, INT32_MIN, INT32_MAX));
+}
 
 // The DCT-IV output that sample j of a 4H-sample inverse MDCT reads, and its sign: j < H reads
 // z[H + j], j < 3H reads -z[3H - 1 - j], the rest -z[j - 3H].
@@ -149,8 +155,8 @@ void AliasReduceMP3(int32_t* xr, int32_t n) {
     for (int32_t s = 1; s < last; ++s) {
         for (int32_t i = 0; i < 8; ++i) {
             const double u = xr[18 * s - 1 - i], d = xr[18 * s + i];
-            xr[18 * s - 1 - i] = RoundUnderMode(u * kImdct.cs[i] - d * kImdct.ca[i]);
-            xr[18 * s + i] = RoundUnderMode(d * kImdct.cs[i] + u * kImdct.ca[i]);
+            xr[18 * s - 1 - i] = RoundSaturateUnderMode(u * kImdct.cs[i] - d * kImdct.ca[i]);
+            xr[18 * s + i] = RoundSaturateUnderMode(d * kImdct.cs[i] + u * kImdct.ca[i]);
         }
     }
 }
@@ -164,7 +170,7 @@ void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
             for (int32_t i = 0; i < 12; ++i) acc[6 + 6 * v + i] += kImdct.shortOut[i] * r[i];
         }
         for (int32_t j = 0; j < 36; j += 4) {
-            const __m128i v = RoundUnderMode4(_mm_loadu_pd(acc + j), _mm_loadu_pd(acc + j + 2));
+            const __m128i v = RoundSaturateUnderMode4(_mm_loadu_pd(acc + j), _mm_loadu_pd(acc + j + 2));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), v);  // acc is 0 outside 6..29
         }
         return;
@@ -175,7 +181,7 @@ void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
     for (int32_t j = 0; j < 36; j += 4) {
         const __m128d lo = _mm_mul_pd(_mm_loadu_pd(f + j), _mm_loadu_pd(r + j));
         const __m128d hi = _mm_mul_pd(_mm_loadu_pd(f + j + 2), _mm_loadu_pd(r + j + 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), RoundUnderMode4(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), RoundSaturateUnderMode4(lo, hi));
     }
 }
 
@@ -208,10 +214,10 @@ ZelStatus zelsMDCTInv_MP3_32s(int32_t* pSrcXr, int32_t* pDstY, int32_t* pSrcDstO
         }
         int32_t* overlap = pSrcDstOverlapAdd + 18 * sb;
         for (int32_t t = 0; t < 18; ++t) {
-            int32_t v = WrapAdd32(buf[t], overlap[t]);
+            int64_t v = int64_t{buf[t]} + overlap[t];
             overlap[t] = buf[18 + t];
-            if ((sb & 1) && (t & 1)) v = WrapNeg32(v);
-            pDstY[32 * t + sb] = v;
+            if ((sb & 1) && (t & 1)) v = -v;
+            pDstY[32 * t + sb] = SaturateInt32(v);
         }
     }
     for (int32_t t = 0; t < 18; ++t)
