@@ -133,11 +133,15 @@ inline __m128i OverlapAdd(__m128i a, __m128i b, __m128i negate) {
 // the subbands below m (the others read zeros and keep theirs), frequency inversion in the odd
 // subbands, time slot t at pDstY[32 t + s].
 void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
-    __m128d lo[36], hi[36];
-    PairOutputs(g, s, lo);
-    PairOutputs(g, s + 2, hi);
     __m128i y[36], old[18];
-    for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
+    if (s < g.n) {
+        __m128d lo[36], hi[36];
+        PairOutputs(g, s, lo);
+        PairOutputs(g, s + 2, hi);
+        for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
+    } else {
+        for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_si128();  // only overlap to flush
+    }
     int32_t unused[18];
     const int32_t* in[4];
     int32_t* out[4];

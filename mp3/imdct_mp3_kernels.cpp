@@ -41,18 +41,30 @@ void LoadPair(const int32_t* a, const int32_t* b, __m128d* x) {
     x[17] = _mm_cvtepi32_pd(_mm_srli_si128(t, 8));
 }
 
-// The 9-point DCT-III d[n] = sum over m of g[m] cos(pi/9 m (n + 1/2)), from the symmetry
-// d[8 - n] = even-m part - odd-m part.
-void Dct3Nine(const __m128d* g, __m128d* d) {
+// The 9-point DCT-III d[n] = sum over m of g[m] cos(pi/9 m (n + 1/2)) of two sequences g and h
+// at once (into d and e), from the symmetry d[8 - n] = even-m part - odd-m part.
+void Dct3NineTwice(const __m128d* g, const __m128d* h, __m128d* d, __m128d* e) {
     for (int32_t n = 0; n < 4; ++n) {
         const double* c = kImdctMP3.cos9[n];
-        __m128d even = g[0], odd = _mm_mul_pd(g[1], Dup(c + 1));
-        for (int32_t m = 2; m < 9; m += 2) even = _mm_add_pd(even, _mm_mul_pd(g[m], Dup(c + m)));
-        for (int32_t m = 3; m < 9; m += 2) odd = _mm_add_pd(odd, _mm_mul_pd(g[m], Dup(c + m)));
-        d[n] = _mm_add_pd(even, odd);
-        d[8 - n] = _mm_sub_pd(even, odd);
+        __m128d ge = g[0], go = _mm_mul_pd(g[1], Dup(c + 1));
+        __m128d he = h[0], ho = _mm_mul_pd(h[1], Dup(c + 1));
+        for (int32_t m = 2; m < 9; m += 2) {
+            const __m128d cm = Dup(c + m);
+            ge = _mm_add_pd(ge, _mm_mul_pd(g[m], cm));
+            he = _mm_add_pd(he, _mm_mul_pd(h[m], cm));
+        }
+        for (int32_t m = 3; m < 9; m += 2) {
+            const __m128d cm = Dup(c + m);
+            go = _mm_add_pd(go, _mm_mul_pd(g[m], cm));
+            ho = _mm_add_pd(ho, _mm_mul_pd(h[m], cm));
+        }
+        d[n] = _mm_add_pd(ge, go);
+        d[8 - n] = _mm_sub_pd(ge, go);
+        e[n] = _mm_add_pd(he, ho);
+        e[8 - n] = _mm_sub_pd(he, ho);
     }
     d[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(g[0], g[2]), g[4]), g[6]), g[8]);
+    e[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(h[0], h[2]), h[4]), h[6]), h[8]);
 }
 
 // The 36-point transform: y[j] = f[j] x (read-out j of the 18-point DCT-III of u), where the
@@ -68,8 +80,7 @@ void LongPair(const __m128d* x, const double* f, __m128d* y) {
         ge[m] = u[2 * m];
         go[m] = _mm_add_pd(u[2 * m + 1], u[2 * m - 1]);
     }
-    Dct3Nine(ge, de);
-    Dct3Nine(go, dd);
+    Dct3NineTwice(ge, go, de, dd);
     for (int32_t n = 0; n < 9; ++n) {
         const __m128d odd = _mm_mul_pd(dd[n], Dup(kImdctMP3.odd9 + n));
         const __m128d p = _mm_add_pd(de[n], odd), q = _mm_sub_pd(de[n], odd);

@@ -4,6 +4,7 @@
 // rails, inputs from small to overloaded, misaligned buffers and all four rounding modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
