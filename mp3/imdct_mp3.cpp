@@ -63,12 +63,14 @@ int32_t SubbandCount(int32_t bound, int32_t blockType, int32_t mixed) {
     return n > 32 ? 32 : n;
 }
 
+// The alias-reduced spectrum and what selects each subband's transform.
 struct Granule {
     const int32_t* xr;
     int32_t n, blockType, mixed;
 };
 
-// The unconverted outputs of subbands s and s + 1 (s even): zeros from n on.
+// The unconverted outputs of subbands s and s + 1 (s even): zeros from n on; a mixed block's
+// two long subbands take the normal window, the others their block type's (2: short).
 void PairOutputs(const Granule& g, int32_t s, __m128d* y) {
     if (s >= g.n) {
         for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_pd();
