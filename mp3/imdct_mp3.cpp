@@ -1,31 +1,23 @@
 // Layer III inverse hybrid filterbank: alias reduction, 36-point and 3 x 12-point inverse MDCTs
 // with the standard's windows (scaled by 0.25), overlap-add and frequency inversion.
 //
-// An inverse MDCT of 4H samples is a DCT-IV of N = 2H points read out with symmetries. The DCT-IV
-// is computed from u[k] = X[k] + X[k - 1] as a DCT-III, z[n] = w[n] / (2 cos(pi/4N (2n + 1))),
-// and the DCT-III splits into an H-point DCT-III of the even u and one of the odd u, the latter
-// again folded to v[m] = u[2m + 1] + u[2m - 1] and scaled by 1 / (2 cos(pi/2N (2n + 1))). The
-// folds are exact in double; everything after them is double arithmetic, and every result is
-// converted once by the processor under the caller's rounding mode (a value outside the int32
-// range gives INT32_MIN). The cosine divisions, the sign of each read-out and 0.25 x the window
-// are merged into one output factor per sample, built when the library loads.
-#include "mp3/imdct_mp3.h"
-
+// Subbands go four at a time: two transform pairs (imdct_mp3_kernels.cpp) whose outputs convert
+// together under the caller's rounding mode into one int32 vector per sample, saturated to the
+// rail a result beyond int32 lies on. Overlap-add and frequency inversion work on those vectors
+// (the overlap buffer transposed in and out 4 x 4) and saturate alike; time slot t of the four
+// subbands is one store into the [18][32] output.
 #include <emmintrin.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "frame/export_impls.h"
 #include "mp3/frame_fields.h"
 #include "mp3/hybrid_window_rules.h"
+#include "mp3/imdct_mp3.h"
 #include "mp3/round_under_mode.h"
-#include "transform/fixed_arith.h"
 
 namespace zel {
 namespace {
-
-constexpr double kHalfRoot3 = 0.8660254037844386;
 
 // The DCT-IV output that sample j of a 4H-sample inverse MDCT reads, and its sign: j < H reads
 // z[H + j], j < 3H reads -z[3H - 1 - j], the rest -z[j - 3H].
@@ -42,91 +34,20 @@ double OutputFactor(int32_t h, int32_t j, double window) {
     return 0.25 * window * sign / (2 * std::cos(kHybridPi / (8 * h) * (2 * n + 1)));
 }
 
-struct ImdctTables {
-    double longOut[4][36];  // by block type; row 2 unused
-    double shortOut[12];
-    double cos9[4][9];  // cos(pi/9 m (n + 1/2)) for n = 0..3, m = 0..8
-    double odd9[9];     // 1 / (2 cos(pi/18 (n + 1/2)))
-    double odd3[3];     // 1 / (2 cos(pi/6 (n + 1/2)))
-    double cs[8], ca[8];
-
-    ImdctTables() {
-        for (int32_t t = 0; t < 4; ++t)
-            for (int32_t j = 0; j < 36; ++j)
-                longOut[t][j] = OutputFactor(9, j, LongWindowValue(t, j));
-        for (int32_t i = 0; i < 12; ++i) shortOut[i] = OutputFactor(3, i, ShortWindowValue(i));
-        for (int32_t n = 0; n < 4; ++n)
-            for (int32_t m = 0; m < 9; ++m) cos9[n][m] = std::cos(kHybridPi / 9 * m * (n + 0.5));
-        for (int32_t n = 0; n < 9; ++n) odd9[n] = 1 / (2 * std::cos(kHybridPi / 18 * (n + 0.5)));
-        for (int32_t n = 0; n < 3; ++n) odd3[n] = 1 / (2 * std::cos(kHybridPi / 6 * (n + 0.5)));
-        for (int32_t i = 0; i < 8; ++i) {
-            cs[i] = AliasCs(i);
-            ca[i] = AliasCa(i);
-        }
+ImdctTablesMP3 BuildTables() {
+    ImdctTablesMP3 t{};
+    for (int32_t type = 0; type < 4; ++type)
+        for (int32_t j = 0; j < 36; ++j) t.longOut[type][j] = OutputFactor(9, j, LongWindowValue(type, j));
+    for (int32_t i = 0; i < 12; ++i) t.shortOut[i] = OutputFactor(3, i, ShortWindowValue(i));
+    for (int32_t n = 0; n < 4; ++n)
+        for (int32_t m = 0; m < 9; ++m) t.cos9[n][m] = std::cos(kHybridPi / 9 * m * (n + 0.5));
+    for (int32_t n = 0; n < 9; ++n) t.odd9[n] = 1 / (2 * std::cos(kHybridPi / 18 * (n + 0.5)));
+    for (int32_t n = 0; n < 3; ++n) t.odd3[n] = 1 / (2 * std::cos(kHybridPi / 6 * (n + 0.5)));
+    for (int32_t i = 0; i < 8; ++i) {
+        t.cs[i] = AliasCs(i);
+        t.ca[i] = AliasCa(i);
     }
-};
-
-const ImdctTables kImdct;
-
-// The 9-point DCT-III d[n] = sum over m of g[m] cos(pi/9 m (n + 1/2)) of two sequences at once
-// (one per lane), from the symmetry d[8 - n] = even-m part - odd-m part.
-void Dct3Nine(const __m128d* g, __m128d* d) {
-    for (int32_t n = 0; n < 4; ++n) {
-        const double* c = kImdct.cos9[n];
-        __m128d even = g[0], odd = _mm_mul_pd(g[1], _mm_set1_pd(c[1]));
-        for (int32_t m = 2; m < 9; m += 2)
-            even = _mm_add_pd(even, _mm_mul_pd(g[m], _mm_set1_pd(c[m])));
-        for (int32_t m = 3; m < 9; m += 2)
-            odd = _mm_add_pd(odd, _mm_mul_pd(g[m], _mm_set1_pd(c[m])));
-        d[n] = _mm_add_pd(even, odd);
-        d[8 - n] = _mm_sub_pd(even, odd);
-    }
-    d[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(g[0], g[2]), g[4]), g[6]), g[8]);
-}
-
-// Places w[n] = p and w[2H - 1 - n] = q where the 4H-sample read-out takes them: q at H - 1 - n
-// and H + n, p at 3H - 1 - n and 3H + n (the signs are in the output factors).
-template <int32_t H>
-inline void Spread(int32_t n, double p, double q, double* out) {
-    out[H - 1 - n] = q;
-    out[H + n] = q;
-    out[3 * H - 1 - n] = p;
-    out[3 * H + n] = p;
-}
-
-// The 36 read-out values of the 18-point DCT-III w of u[k] = X[k] + X[k - 1].
-void LongReadOut(const int32_t* x, double* out) {
-    double u[18];
-    u[0] = x[0];
-    for (int32_t k = 1; k < 18; ++k) u[k] = static_cast<double>(x[k]) + x[k - 1];
-    __m128d g[9], d[9];
-    g[0] = _mm_set_pd(u[1], u[0]);
-    for (int32_t m = 1; m < 9; ++m) g[m] = _mm_set_pd(u[2 * m + 1] + u[2 * m - 1], u[2 * m]);
-    Dct3Nine(g, d);
-    for (int32_t n = 0; n < 9; ++n) {
-        const double even = _mm_cvtsd_f64(d[n]);
-        const double odd = _mm_cvtsd_f64(_mm_unpackhi_pd(d[n], d[n])) * kImdct.odd9[n];
-        Spread<9>(n, even + odd, even - odd, out);
-    }
-}
-
-// The 12 read-out values of the 6-point DCT-III of u[k] = X[k] + X[k - 1].
-void ShortReadOut(const int32_t* x, double* out) {
-    double u[6];
-    u[0] = x[0];
-    for (int32_t k = 1; k < 6; ++k) u[k] = static_cast<double>(x[k]) + x[k - 1];
-    const double g[2][3] = {{u[0], u[2], u[4]}, {u[1], u[3] + u[1], u[5] + u[3]}};
-    double d[2][3];
-    for (int32_t s = 0; s < 2; ++s) {
-        const double mid = g[s][0] + 0.5 * g[s][2], side = kHalfRoot3 * g[s][1];
-        d[s][0] = mid + side;
-        d[s][1] = g[s][0] - g[s][2];
-        d[s][2] = mid - side;
-    }
-    for (int32_t n = 0; n < 3; ++n) {
-        const double odd = d[1][n] * kImdct.odd3[n];
-        Spread<3>(n, d[0][n] + odd, d[0][n] - odd, out);
-    }
+    return t;
 }
 
 // Subbands that can hold signal: ceil(B / 18) for short blocks (2 at least when mixed), else
@@ -142,46 +63,113 @@ int32_t SubbandCount(int32_t bound, int32_t blockType, int32_t mixed) {
     return n > 32 ? 32 : n;
 }
 
-}  // namespace
+// The alias-reduced spectrum and what selects each subband's transform.
+struct Granule {
+    const int32_t* xr;
+    int32_t n, blockType, mixed;
+};
 
-void AliasReduceMP3(int32_t* xr, int32_t n) {
-    const int32_t last = n > 2 ? n : 2;
-    for (int32_t s = 1; s < last; ++s) {
-        for (int32_t i = 0; i < 8; ++i) {
-            const double u = xr[18 * s - 1 - i], d = xr[18 * s + i];
-            xr[18 * s - 1 - i] = RoundUnderMode(u * kImdct.cs[i] - d * kImdct.ca[i]);
-            xr[18 * s + i] = RoundUnderMode(d * kImdct.cs[i] + u * kImdct.ca[i]);
-        }
-    }
-}
-
-void InverseSubbandMP3(const int32_t* x, int32_t* y, int32_t window) {
-    if (window == 2) {
-        double acc[36] = {};
-        for (int32_t v = 0; v < 3; ++v) {
-            double r[12];
-            ShortReadOut(x + 6 * v, r);
-            for (int32_t i = 0; i < 12; ++i) acc[6 + 6 * v + i] += kImdct.shortOut[i] * r[i];
-        }
-        for (int32_t j = 0; j < 36; j += 4) {
-            const __m128i v = RoundUnderMode4(_mm_loadu_pd(acc + j), _mm_loadu_pd(acc + j + 2));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), v);  // acc is 0 outside 6..29
-        }
+// The unconverted outputs of subbands s and s + 1 (s even): zeros from n on; a mixed block's
+// two long subbands take the normal window, the others their block type's (2: short).
+void PairOutputs(const Granule& g, int32_t s, __m128d* y) {
+    if (s >= g.n) {
+        for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_pd();
         return;
     }
-    double r[36];
-    LongReadOut(x, r);
-    const double* f = kImdct.longOut[window];
-    for (int32_t j = 0; j < 36; j += 4) {
-        const __m128d lo = _mm_mul_pd(_mm_loadu_pd(f + j), _mm_loadu_pd(r + j));
-        const __m128d hi = _mm_mul_pd(_mm_loadu_pd(f + j + 2), _mm_loadu_pd(r + j + 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + j), RoundUnderMode4(lo, hi));
+    const int32_t* b = s + 1 < g.n ? g.xr + 18 * (s + 1) : kSilentSubbandMP3;
+    int32_t window = g.blockType;
+    if (s < 2 && g.mixed == 1) window = 0;
+    InverseSubbandPairMP3(g.xr + 18 * s, b, window, y);
+}
+
+// rows[0..3] (18 values each) as the 18 columns col[t] = (rows[0][t], ..., rows[3][t]).
+void LoadColumns(const int32_t* const* rows, __m128i* col) {
+    for (int32_t t = 0; t < 16; t += 4) {
+        __m128i r[4];
+        for (int32_t i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + t));
+        const __m128i a = _mm_unpacklo_epi32(r[0], r[1]), b = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i c = _mm_unpackhi_epi32(r[0], r[1]), d = _mm_unpackhi_epi32(r[2], r[3]);
+        col[t] = _mm_unpacklo_epi64(a, b);
+        col[t + 1] = _mm_unpackhi_epi64(a, b);
+        col[t + 2] = _mm_unpacklo_epi64(c, d);
+        col[t + 3] = _mm_unpackhi_epi64(c, d);
+    }
+    __m128i r[4];
+    for (int32_t i = 0; i < 4; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + 16));
+    const __m128i a = _mm_unpacklo_epi32(r[0], r[1]), b = _mm_unpacklo_epi32(r[2], r[3]);
+    col[16] = _mm_unpacklo_epi64(a, b);
+    col[17] = _mm_unpackhi_epi64(a, b);
+}
+
+// The columns col[0..17] back into rows[0..3].
+void StoreColumns(const __m128i* col, int32_t* const* rows) {
+    for (int32_t t = 0; t < 16; t += 4) {
+        const __m128i a = _mm_unpacklo_epi32(col[t], col[t + 1]), b = _mm_unpacklo_epi32(col[t + 2], col[t + 3]);
+        const __m128i c = _mm_unpackhi_epi32(col[t], col[t + 1]), d = _mm_unpackhi_epi32(col[t + 2], col[t + 3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + t), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + t), _mm_unpackhi_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + t), _mm_unpacklo_epi64(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + t), _mm_unpackhi_epi64(c, d));
+    }
+    const __m128i a = _mm_unpacklo_epi32(col[16], col[17]), c = _mm_unpackhi_epi32(col[16], col[17]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[0] + 16), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[1] + 16), _mm_srli_si128(a, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[2] + 16), c);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[3] + 16), _mm_srli_si128(c, 8));
+}
+
+// a + b, negated in the lanes of `negate` (all ones there), as the exact result saturated to
+// int32. The wrapped sum is exact unless a and b share a sign it lacks; then it lies beyond the
+// rail of a's sign. Its negation is ~r + 1, except that the negation of an overflowed sum or of
+// INT32_MIN lies beyond the opposite rail, ~r.
+inline __m128i OverlapAdd(__m128i a, __m128i b, __m128i negate) {
+    const __m128i sum = _mm_add_epi32(a, b);
+    const __m128i over = _mm_srai_epi32(_mm_andnot_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, sum)), 31);
+    const __m128i rail = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
+    const __m128i r = _mm_or_si128(_mm_and_si128(over, rail), _mm_andnot_si128(over, sum));
+    const __m128i keep = _mm_or_si128(over, _mm_cmpeq_epi32(r, _mm_set1_epi32(INT32_MIN)));
+    return _mm_sub_epi32(_mm_xor_si128(r, negate), _mm_andnot_si128(keep, negate));
+}
+
+// Subbands s .. s + 3 (s a multiple of 4, s < m): transforms, overlap-add with the overlap of
+// the subbands below m (the others read zeros and keep theirs), frequency inversion in the odd
+// subbands, time slot t at pDstY[32 t + s].
+void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
+    __m128i y[36], old[18];
+    if (s < g.n) {
+        __m128d lo[36], hi[36];
+        PairOutputs(g, s, lo);
+        PairOutputs(g, s + 2, hi);
+        for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
+    } else {
+        for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_si128();  // only overlap to flush
+    }
+    int32_t unused[18];
+    const int32_t* in[4];
+    int32_t* out[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        const bool live = s + i < m;
+        in[i] = live ? overlap + 18 * (s + i) : kSilentSubbandMP3;
+        out[i] = live ? overlap + 18 * (s + i) : unused;
+    }
+    LoadColumns(in, old);
+    StoreColumns(y + 18, out);
+    const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0), none = _mm_setzero_si128();
+    for (int32_t t = 0; t < 18; ++t) {
+        const __m128i v = OverlapAdd(y[t], old[t], (t & 1) ? oddLanes : none);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), v);
     }
 }
+
+}  // namespace
+
+const ImdctTablesMP3 kImdctMP3 = BuildTables();
 
 ZelStatus zelsMDCTInvWindow_MP3_32s(const int32_t* pSrc, int32_t* pDst, int32_t blockType) {
     if (AboveU(blockType, 3)) return StatusBadArgument;
-    InverseSubbandMP3(pSrc, pDst, blockType);
+    __m128d y[36];
+    InverseSubbandPairMP3(pSrc, kSilentSubbandMP3, blockType, y);
+    for (int32_t j = 0; j < 36; ++j) pDst[j] = RoundSaturateUnderMode(_mm_cvtsd_f64(y[j]));
     return StatusOk;
 }
 
@@ -197,25 +185,12 @@ ZelStatus zelsMDCTInv_MP3_32s(int32_t* pSrcXr, int32_t* pDstY, int32_t* pSrcDstO
     const int32_t n = SubbandCount(nonZeroBound, blockType, mixedBlock);
     if (blockType != 2 || mixedBlock == 1) AliasReduceMP3(pSrcXr, blockType == 2 ? 2 : n);
     const int32_t m = *pPrevNumOfImdct > n ? *pPrevNumOfImdct : n;
-    for (int32_t sb = 0; sb < m; ++sb) {
-        int32_t buf[36];
-        if (sb >= n) {
-            std::memset(buf, 0, sizeof buf);
-        } else if (blockType == 2 && (mixedBlock == 0 || sb >= 2)) {
-            InverseSubbandMP3(pSrcXr + 18 * sb, buf, 2);
-        } else {
-            InverseSubbandMP3(pSrcXr + 18 * sb, buf, sb < 2 && mixedBlock == 1 ? 0 : blockType);
-        }
-        int32_t* overlap = pSrcDstOverlapAdd + 18 * sb;
-        for (int32_t t = 0; t < 18; ++t) {
-            int32_t v = WrapAdd32(buf[t], overlap[t]);
-            overlap[t] = buf[18 + t];
-            if ((sb & 1) && (t & 1)) v = WrapNeg32(v);
-            pDstY[32 * t + sb] = v;
-        }
-    }
-    for (int32_t t = 0; t < 18; ++t)
-        for (int32_t sb = m; sb < 32; ++sb) pDstY[32 * t + sb] = 0;
+    const Granule g{pSrcXr, n, blockType, mixedBlock};
+    int32_t s = 0;
+    for (; s < m; s += 4) QuadOfSubbands(g, s, m, pSrcDstOverlapAdd, pDstY);
+    for (; s < 32; s += 4)
+        for (int32_t t = 0; t < 18; ++t)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), _mm_setzero_si128());
     *pPrevNumOfImdct = n;
     return StatusOk;
 }

@@ -1,26 +1,26 @@
 // Forward hybrid MDCT of one granule and channel: frequency inversion, a 36-point or three
 // 12-point transforms per subband, short blocks reordered into scale-factor-band order, and the
 // encoder's alias butterflies.
+#include <cstdint>
 #include <cstring>
 
 #include "frame/export_impls.h"
 #include "mp3/frame_fields.h"
 #include "mp3/mdct_fwd.h"
 #include "mp3/sfb_tables.h"
-#include "transform/fixed_arith.h"
 
 namespace zel {
 namespace {
 
 // The subband's 36 samples: the previous granule's 18, then this granule's; odd subbands have
-// their odd time slots negated.
+// their odd time slots negated (INT32_MIN becomes INT32_MAX, the rail its negation points to).
 void GatherSubband(const int32_t* prev, const int32_t* cur, int32_t sb, int32_t* z) {
     for (int32_t t = 0; t < 18; ++t) {
         z[t] = prev[32 * t + sb];
         z[18 + t] = cur[32 * t + sb];
     }
     if (sb & 1)
-        for (int32_t t = 1; t < 36; t += 2) z[t] = WrapNeg32(z[t]);
+        for (int32_t t = 1; t < 36; t += 2) z[t] = z[t] == INT32_MIN ? INT32_MAX : -z[t];
 }
 
 // Short windows from band `first` on: window-local line j of window w moves from

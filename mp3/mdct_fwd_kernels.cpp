@@ -124,8 +124,8 @@ void RotateOut(const double* re, const double* im, const Rotations<N>& rot, int3
     for (int k = 0; k < N / 2; ++k) {
         const double wr = re[k] * rot.postCos[k] + im[k] * rot.postSin[k];
         const double wi = im[k] * rot.postCos[k] - re[k] * rot.postSin[k];
-        dst[2 * k] = RoundUnderMode(wr);
-        dst[N - 1 - 2 * k] = RoundUnderMode(-wi);
+        dst[2 * k] = RoundSaturateUnderMode(wr);
+        dst[N - 1 - 2 * k] = RoundSaturateUnderMode(-wi);
     }
 }
 
@@ -160,8 +160,8 @@ void AliasReduceFwdMP3(int32_t* x, int32_t k) {
     for (int32_t s = 1; s <= last; ++s)
         for (int i = 0; i < 8; ++i) {
             const double u = x[18 * s - 1 - i], d = x[18 * s + i];
-            x[18 * s - 1 - i] = RoundUnderMode(u * Pool.cs[i] + d * Pool.ca[i]);
-            x[18 * s + i] = RoundUnderMode(d * Pool.cs[i] - u * Pool.ca[i]);
+            x[18 * s - 1 - i] = RoundSaturateUnderMode(u * Pool.cs[i] + d * Pool.ca[i]);
+            x[18 * s + i] = RoundSaturateUnderMode(d * Pool.cs[i] - u * Pool.ca[i]);
         }
 }
 

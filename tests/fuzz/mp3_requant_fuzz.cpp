@@ -4,8 +4,9 @@
 //
 // Every array has its exact size. A refusal by the argument checks changes nothing; a success
 // leaves bounds within 0..576 with zeros past them, equals the built-in-table form when the
-// caller passes the built-in tables, and feeds the filterbank, whose output and overlap are
-// checked against running it twice.
+// caller passes the built-in tables, and feeds the filterbank, whose output, overlap and
+// alias-reduced spectrum equal its plain scalar form's bit for bit (overloaded granules
+// included: their results saturate alike).
 // fuzz-runs: 20000
 // fuzz-max-len: 4096
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "mp3/sfb_tables.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/mp3/mp3_imdct_plain.h"
 #include "zelac.h"
 
 using namespace zelfuzz;
@@ -109,21 +111,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (si[ch].block_type != 2) {
             for (int32_t i = b; i < 576; ++i) FUZZ_CHECK(xr.as<int32_t>()[576 * ch + i] == 0);
         }
-        // The filterbank on the channel, from a zero state, twice: the same output both times.
+        // The filterbank on the channel from a zero state, and its plain form on a copy.
         ExactBuffer y(576 * 4), overlap(576 * 4), prev(4), spec(576 * 4);
-        std::vector<int32_t> first;
-        for (int pass = 0; pass < 2; ++pass) {
-            std::memcpy(spec.data(), xr.as<int32_t>() + 576 * ch, 576 * 4);
-            std::memset(overlap.data(), 0, 576 * 4);
-            *prev.as<int32_t>() = 0;
-            const int32_t bt = si[ch].block_type;
-            const int32_t mx = bt == 2 ? si[ch].mixed_block_flag : 0;
-            FUZZ_CHECK(zelsMDCTInv_MP3_32s(spec.as<int32_t>(), y.as<int32_t>(), overlap.as<int32_t>(), b,
-                                           prev.as<int32_t>(), bt, mx) == StatusOk);
-            std::vector<int32_t> out(y.as<int32_t>(), y.as<int32_t>() + 576);
-            if (pass == 0) first = out;
-            else FUZZ_CHECK(out == first);
-        }
+        std::memcpy(spec.data(), xr.as<int32_t>() + 576 * ch, 576 * 4);
+        std::memset(overlap.data(), 0, 576 * 4);
+        *prev.as<int32_t>() = 0;
+        const int32_t bt = si[ch].block_type;
+        const int32_t mx = bt == 2 ? si[ch].mixed_block_flag : 0;
+        FUZZ_CHECK(zelsMDCTInv_MP3_32s(spec.as<int32_t>(), y.as<int32_t>(), overlap.as<int32_t>(), b,
+                                       prev.as<int32_t>(), bt, mx) == StatusOk);
+        std::vector<int32_t> refSpec(xr.as<int32_t>() + 576 * ch, xr.as<int32_t>() + 576 * (ch + 1));
+        std::vector<int32_t> refY(576), refOverlap(576, 0);
+        int32_t refPrev = 0;
+        zeltest::PlainGranule(refSpec.data(), refY.data(), refOverlap.data(), b, &refPrev, bt, mx);
+        FUZZ_CHECK(*prev.as<int32_t>() == refPrev);
+        FUZZ_CHECK(std::memcmp(y.data(), refY.data(), 576 * 4) == 0);
+        FUZZ_CHECK(std::memcmp(overlap.data(), refOverlap.data(), 576 * 4) == 0);
+        FUZZ_CHECK(std::memcmp(spec.data(), refSpec.data(), 576 * 4) == 0);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Forward hybrid MDCT: every window, short and mixed blocks in the band order of each of the six
 // rows, frequency inversion and the alias butterflies against the direct formulas in long
-// double; argument checks; the overlap update; rounding modes.
+// double; argument checks; the overlap update; rounding modes; overloaded input, whose
+// coefficients pass the int32 range, against the same formulas saturated at each stage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// A rounded stage result beyond int32 on the rail it points to (no change within the range).
+long double RoundToRail(long double v) {
+    return std::min<long double>(std::max<long double>(std::nearbyint(v), INT32_MIN), INT32_MAX);
+}
 
 long double ShortWin(int n) {
     return std::sin(kPi / 12 * (n + 0.5L));
@@ -48,7 +54,7 @@ std::vector<long double> Reference(const std::vector<int32_t>& prev,
             z[18 + t] = cur[32 * t + sb];
         }
         if (sb % 2)
-            for (int n = 1; n < 36; n += 2) z[n] = -z[n];
+            for (int n = 1; n < 36; n += 2) z[n] = std::min<long double>(-z[n], INT32_MAX);
         const bool longSb = mixed && sb < 2;
         if (blockType == 2 && !longSb) {
             for (int v = 0; v < 3; ++v)
@@ -60,7 +66,7 @@ std::vector<long double> Reference(const std::vector<int32_t>& prev,
                     const int j = 6 * sb + k;  // line within the window
                     int b = 0;
                     while (s[b + 1] <= j) ++b;
-                    x[3 * s[b] + v * (s[b + 1] - s[b]) + j - s[b]] = std::nearbyint(4.0L / 3 * acc);
+                    x[3 * s[b] + v * (s[b + 1] - s[b]) + j - s[b]] = RoundToRail(4.0L / 3 * acc);
                 }
         } else {
             const int win = longSb ? 0 : blockType;
@@ -68,7 +74,7 @@ std::vector<long double> Reference(const std::vector<int32_t>& prev,
                 long double acc = 0;
                 for (int n = 0; n < 36; ++n)
                     acc += LongWin(win, n) * z[n] * std::cos(kPi / 72 * (2 * n + 19) * (2 * k + 1));
-                x[18 * sb + k] = std::nearbyint(4.0L / 9 * acc);
+                x[18 * sb + k] = RoundToRail(4.0L / 9 * acc);
             }
         }
     }
@@ -79,8 +85,8 @@ std::vector<long double> Reference(const std::vector<int32_t>& prev,
         for (int i = 0; i < 8; ++i) {
             const long double cs = 1 / std::sqrt(1 + c[i] * c[i]), ca = c[i] * cs;
             const long double u = x[18 * sb - 1 - i], d = x[18 * sb + i];
-            x[18 * sb - 1 - i] = std::nearbyint(u * cs + d * ca);
-            x[18 * sb + i] = std::nearbyint(d * cs - u * ca);
+            x[18 * sb - 1 - i] = RoundToRail(u * cs + d * ca);
+            x[18 * sb + i] = RoundToRail(d * cs - u * ca);
         }
     return x;
 }
@@ -116,6 +122,38 @@ TEST(MdctFwdMP3, MatchesTheDirectFormulasForEveryBlockAndRow) {
             for (int i = 0; i < 576; ++i) worst = std::max(worst, std::fabs(out[i] - ref[i]));
             EXPECT_LE(worst, 2.0L);
         }
+}
+
+// Full-scale input (+-INT32_MAX, INT32_MIN among it) drives coefficients and butterflies past
+// int32; they saturate to the rail they point to, within two units of the saturated formulas.
+TEST(MdctFwdMP3, OverloadedInputSaturatesToTheRail) {
+    std::mt19937 rng(55);
+    const Shape shapes[] = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {2, 1}};
+    int upper = 0, lower = 0;
+    for (const Shape& sh : shapes)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            SCOPED_TRACE(testing::Message() << "type " << sh.blockType << " mixed " << sh.mixed << " pattern " << pattern);
+            std::vector<int32_t> prev(576), cur(576);
+            for (int i = 0; i < 576; ++i) {
+                const int t = i / 32 % 18, sb = i % 32;
+                // Pattern 0 flips with the frequency inversion so every odd subband adds up too.
+                const bool negative = pattern == 0 ? (sb & t & 1) != 0 : pattern == 1 ? (t & 1) != 0 : (rng() & 1) != 0;
+                prev[i] = negative ? INT32_MIN : INT32_MAX;
+                cur[i] = negative ? -INT32_MAX : INT32_MAX;
+            }
+            std::vector<int32_t> overlap = prev, out(576);
+            const FrameHeader_MP3 h = HeaderOfRow(3);
+            ASSERT_EQ(zelsMDCTFwd_MP3_32s(cur.data(), out.data(), sh.blockType, sh.mixed, &h, overlap.data()),
+                      StatusOk);
+            const std::vector<long double> ref = Reference(prev, cur, sh.blockType, sh.mixed, 3);
+            for (int i = 0; i < 576; ++i) {
+                ASSERT_LE(std::fabs(out[i] - ref[i]), 2.0L) << i;
+                upper += ref[i] == INT32_MAX;
+                lower += ref[i] == INT32_MIN;
+            }
+        }
+    EXPECT_GT(upper, 20);
+    EXPECT_GT(lower, 20);
 }
 
 // Short blocks, 44.1 kHz: band 0 holds 4 lines per window, so a coefficient of window 1, line 0

@@ -1,19 +1,26 @@
 // The inverse hybrid filterbank against a direct long-double model of the standard's synthesis
 // (alias reduction, 36-point and 3 x 12-point IMDCTs with the standard's windows, x 0.25,
-// overlap-add, frequency inversion), over runs of granules of every block type.
+// overlap-add, frequency inversion), over runs of granules of every block type; overloaded
+// spectra, whose values pass the int32 range, against the same model saturated at each stage.
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
+#include "vector/rounding_control.h"
 #include "zelac.h"
 
 namespace {
 
 const long double kPi = 3.14159265358979323846264338327950288L;
+
+// A stage result beyond int32 on the rail it points to (no change within the range).
+long double Rail(long double v) { return std::min<long double>(std::max<long double>(v, INT32_MIN), INT32_MAX); }
 
 long double Window(int type, int j) {
     const long double normal = std::sin(kPi / 36 * (j + 0.5L));
@@ -55,8 +62,8 @@ struct RefFilterbank {
                 for (int i = 0; i < 8; ++i) {
                     const long double cs = 1 / std::sqrt(1 + c[i] * c[i]), ca = c[i] * cs;
                     const long double u = x[18 * s - 1 - i], d = x[18 * s + i];
-                    x[18 * s - 1 - i] = u * cs - d * ca;
-                    x[18 * s + i] = d * cs + u * ca;
+                    x[18 * s - 1 - i] = Rail(u * cs - d * ca);
+                    x[18 * s + i] = Rail(d * cs + u * ca);
                 }
         }
         std::vector<long double> out(576);
@@ -65,9 +72,9 @@ struct RefFilterbank {
             long double y[36];
             RefSubband(&x[18 * sb], type, y);
             for (int t = 0; t < 18; ++t) {
-                long double v = y[t] + overlap[sb][t];
-                overlap[sb][t] = y[18 + t];
-                if ((sb & 1) && (t & 1)) v = -v;
+                long double v = Rail(Rail(y[t]) + overlap[sb][t]);
+                overlap[sb][t] = Rail(y[18 + t]);
+                if ((sb & 1) && (t & 1)) v = Rail(-v);
                 out[32 * t + sb] = v;
             }
         }
@@ -164,6 +171,77 @@ TEST(Mp3Imdct, SingleSubbandAndRoundingMode) {
                 EXPECT_LE(std::fabs(static_cast<double>(yz[j])), std::fabs(static_cast<double>(yd[j])) + 1e-3);
             }
         }
+}
+
+// Overloaded spectra (requantised values saturate at +-0x7FFFFFFF) drive the windowed outputs
+// past int32: alternating signs in a normal block reach +4.16e9 and -4.54e9. Such outputs take
+// the rail they point to under every rounding mode; the others stay within a unit (plus the
+// double arithmetic's error at this magnitude).
+TEST(Mp3Imdct, OverloadedSubbandsSaturateToTheirRail) {
+    const uint32_t modes[] = {zel::kMxcsrRoundNearest, zel::kMxcsrRoundDown, zel::kMxcsrRoundUp,
+                              zel::kMxcsrRoundTowardZero};
+    std::mt19937 rng(8);
+    int upper = 0, lower = 0;
+    for (int type = 0; type < 4; ++type)
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            int32_t x[18];
+            for (int k = 0; k < 18; ++k) {
+                const bool negative = pattern == 0 ? k & 1 : pattern == 1 ? false : pattern == 2 ? true : rng() & 1;
+                x[k] = negative ? -INT32_MAX : INT32_MAX;
+            }
+            long double xd[18], yd[36];
+            for (int k = 0; k < 18; ++k) xd[k] = x[k];
+            RefSubband(xd, type, yd);
+            for (uint32_t mode : modes) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " pattern " << pattern << " mode " << mode);
+                int32_t y[36];
+                const uint32_t saved = zel::ReadMxcsr();
+                zel::WriteMxcsr((saved & ~zel::kMxcsrRoundMask) | mode);
+                const ZelStatus s = zelsMDCTInvWindow_MP3_32s(x, y, type);
+                zel::WriteMxcsr(saved);
+                ASSERT_EQ(s, StatusOk);
+                for (int j = 0; j < 36; ++j) {
+                    if (yd[j] >= 2147483648.0L) {
+                        EXPECT_EQ(y[j], INT32_MAX) << j;
+                        ++upper;
+                    } else if (yd[j] <= -2147483649.0L) {
+                        EXPECT_EQ(y[j], INT32_MIN) << j;
+                        ++lower;
+                    } else {
+                        EXPECT_LE(std::fabs(static_cast<double>(y[j] - yd[j])), 1.001) << j;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(upper, 40);
+    EXPECT_GT(lower, 40);
+}
+
+// Whole granules at full overload, each followed by another: the alias butterflies, the
+// transforms, overlap-add and frequency inversion saturate, so every sample stays within two
+// units of the saturated model and lands on the rail the model's does.
+TEST(Mp3Imdct, OverloadedGranulesSaturateToTheirRail) {
+    std::mt19937 rng(9);
+    int rails = 0;
+    for (int run = 0; run < 12; ++run) {
+        RefFilterbank ref;
+        std::vector<int32_t> overlap(576, 0);
+        int32_t prev = 0;
+        for (int gr = 0; gr < 4; ++gr) {
+            const int blockType = run % 4, mixed = blockType == 2 ? run / 4 % 2 : 0;
+            std::vector<int32_t> xr(576);
+            for (int32_t& v : xr) v = rng() % 3 ? (rng() & 1 ? INT32_MAX : -INT32_MAX) : static_cast<int32_t>(rng());
+            const std::vector<long double> expect = ref.Granule(xr, blockType, mixed);
+            std::vector<int32_t> y(576);
+            ASSERT_EQ(zelsMDCTInv_MP3_32s(xr.data(), y.data(), overlap.data(), 576, &prev, blockType, mixed), StatusOk);
+            for (int i = 0; i < 576; ++i) {
+                ASSERT_LE(std::fabs(static_cast<double>(y[i] - expect[i])), 2.0)
+                    << "run " << run << " granule " << gr << " slot " << i / 32 << " subband " << i % 32;
+                rails += expect[i] == INT32_MAX || expect[i] == INT32_MIN;
+            }
+        }
+    }
+    EXPECT_GT(rails, 1000);
 }
 
 TEST(Mp3Imdct, ArgumentChecksWriteNothing) {
