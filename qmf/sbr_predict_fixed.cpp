@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kMaxLen = 38;
 constexpr int32_t kReflLimit = 1 << 29;
+constexpr int32_t kDetTruncation = 2;  // complex form: d up to this counts as not positive
 using Wide = __int128;
 
 // The band's samples of rows 0 .. len + 1, P int32 parts each.
@@ -129,7 +130,7 @@ const CovarianceSums<1, 2> kSumsRefl{CovariancesRefl<int64_t>, CovariancesRefl<W
 // while a sum does not fit 64 bits. Returns false for a silent band.
 template <int P, int N>
 bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceSums<P, N>& sums,
-                       int32_t (&c)[N]) {
+                       int32_t (&c)[N], int64_t (&v)[N]) {
     const uint32_t m = LargestMagnitude(raw);
     if (m == 0) return false;
     BandSamples<P> scaled;
@@ -146,10 +147,15 @@ bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceS
         sums.wide(x, len, exact);
         if (FitInt64(exact, N)) break;
     }
-    int64_t v[N];
     for (int i = 0; i < N; ++i) v[i] = static_cast<int64_t>(exact[i]);
     NormShift64(v, N, c);
     return true;
+}
+template <int P, int N>
+bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceSums<P, N>& sums,
+                       int32_t (&c)[N]) {
+    int64_t v[N];
+    return ScaledCovariances(raw, len, sums, c, v);
 }
 
 // q 2^shift, exact.
@@ -178,6 +184,40 @@ int32_t ReflectionOnly(const BandSamples<1>& raw, int32_t len) {
     return c[1] != 0 ? Reflection(c[0], c[1]) : 0;
 }
 
+// Below this the normalised phi(1,1) is too coarse a divisor: its truncation alone would cost
+// more than 2^-21 of the quotient (phi(1,1) tiny beside phi(2,2) or phi(0,2): a band whose
+// first or newest sample dominates). alpha0 and the reflection coefficient are then formed from
+// their own numerator and denominator.
+constexpr int32_t kCoarseC11 = 1 << 22;
+
+// The rule of NormShift64 for 128-bit values: the largest magnitude lands in 2^29 .. 2^30 - 1.
+template <int N>
+void NormShiftWide(const Wide (&v)[N], int32_t (&out)[N]) {
+    unsigned __int128 bits = 0;
+    for (const Wide x : v) bits |= static_cast<unsigned __int128>(x < 0 ? -x : x);
+    int width = 0;
+    while (bits >> width) ++width;
+    for (int i = 0; i < N; ++i) {
+        out[i] = static_cast<int32_t>(width > 30 ? v[i] >> (width - 30)
+                                                 : v[i] * (Wide{1} << (30 - width)));
+    }
+}
+
+// -num[i] / den in Q29 (den > 0), all normalised together; false when den normalises to zero
+// beside num (the quotient is then far beyond 4).
+template <int N>
+bool NegQuotients(const Wide (&num)[N], Wide den, Wide (&q)[N]) {
+    Wide v[N + 1];
+    for (int i = 0; i < N; ++i) v[i] = num[i];
+    v[N] = den;
+    int32_t c[N + 1];
+    NormShiftWide(v, c);
+    if (c[N] == 0) return false;
+    const ReciprocalQ29Result r = ReciprocalQ29(c[N]);
+    for (int i = 0; i < N; ++i) q[i] = -ScaleUp(HighWord(c[i], r.r), r.n + 1);
+    return true;
+}
+
 // |a|^2 >= 16 in Q29 (the high-word form, one part or two).
 bool Unstable(int32_t re, int32_t im) {
     return int64_t{HighWord(re, re)} + HighWord(im, im) >= (int64_t{1} << 30);
@@ -194,13 +234,16 @@ bool BothFit(ComplexQ29 a) {
 void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
                zelComplex32s* pAlpha1) {
     int32_t c[10];
-    if (!ScaledCovariances(raw, len, kSumsHq, c)) return;
+    int64_t phi[10];
+    if (!ScaledCovariances(raw, len, kSumsHq, c, phi)) return;
     const Complex32 c01{c[0], c[1]}, c02{c[2], c[3]}, c12{c[6], c[7]};
     const int32_t c11 = c[4], c22 = c[8];
     const int32_t d = WrapSub32(WrapSub32(HighWord(c22, c11), HighWord(c12.re, c12.re)),
                                 HighWord(c12.im, c12.im));
     ComplexQ29 a1{0, 0};
-    if (d > 0) {
+    // The truncated high words (less than 2 units) and the floors of the normalised values
+    // (less than 1) can lift a singular band's determinant, a clean complex tone's, to d = 2.
+    if (d > kDetTruncation) {
         const ReciprocalQ29Result rd = ReciprocalQ29(d);
         const int32_t nRe = WrapSub32(WrapSub32(HighWord(c12.re, c01.re), HighWord(c02.re, c11)),
                                       HighWord(c12.im, c01.im));
@@ -211,13 +254,21 @@ void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
     if (!BothFit(a1)) return;
     const Complex32 alpha1{static_cast<int32_t>(a1.re), static_cast<int32_t>(a1.im)};
     ComplexQ29 a0{0, 0};
-    if (c11 != 0) {
+    if (c11 >= kCoarseC11) {
         const ReciprocalQ29Result r11 = ReciprocalQ29(c11);
         const int32_t tRe = WrapAdd32(WrapAdd32(Eighth(c01.re), HighWord(c12.re, alpha1.re)),
                                       HighWord(c12.im, alpha1.im));
         const int32_t tIm = WrapAdd32(WrapSub32(Eighth(c01.im), HighWord(c12.im, alpha1.re)),
                                       HighWord(c12.re, alpha1.im));
         a0 = {-ScaleUp(HighWord(tRe, r11.r), r11.n + 4), -ScaleUp(HighWord(tIm, r11.r), r11.n + 4)};
+    } else if (phi[4] > 0) {
+        // -(phi01 + alpha1 conj(phi12)) / phi11 from the exact sums, all scaled by 2^29
+        const Wide t[2] = {
+            (Wide{phi[0]} << 29) + Wide{alpha1.re} * phi[6] + Wide{alpha1.im} * phi[7],
+            (Wide{phi[1]} << 29) + Wide{alpha1.im} * phi[6] - Wide{alpha1.re} * phi[7]};
+        Wide q[2];
+        if (!NegQuotients(t, Wide{phi[4]} << 29, q)) return;
+        a0 = {q[0], q[1]};
     }
     if (!BothFit(a0)) return;
     const Complex32 alpha0{static_cast<int32_t>(a0.re), static_cast<int32_t>(a0.im)};
@@ -229,7 +280,8 @@ void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
 void PredictLp(const BandSamples<1>& raw, int32_t len, int32_t* pAlpha0, int32_t* pAlpha1,
                int32_t* pRefl) {
     int32_t c[5];
-    if (!ScaledCovariances(raw, len, kSumsLp, c)) return;
+    int64_t phi[5];
+    if (!ScaledCovariances(raw, len, kSumsLp, c, phi)) return;
     const int32_t c01 = c[0], c02 = c[1], c11 = c[2], c12 = c[3], c22 = c[4];
     // phi12^2 relaxed by 0x7FFFF800 / 2^31 = 1 - 2^-20
     const int32_t relaxed = HighWord(0x7FFFF800, HighWord(c12, c12));
@@ -241,7 +293,7 @@ void PredictLp(const BandSamples<1>& raw, int32_t len, int32_t* pAlpha0, int32_t
         a1 = ScaleUp(HighWord(num, rd.r), rd.n + 1);
     }
     Wide a0 = 0;
-    if (c11 != 0) {
+    if (c11 >= kCoarseC11) {
         const ReciprocalQ29Result r11 = ReciprocalQ29(c11);
         *pRefl = ClampRefl(-ScaleUp(HighWord(c01, r11.r), r11.n + 1));
         if (FitsQ29(a1)) {
@@ -249,9 +301,16 @@ void PredictLp(const BandSamples<1>& raw, int32_t len, int32_t* pAlpha0, int32_t
             a0 = -ScaleUp(HighWord(t, r11.r), r11.n + 4);
         }
     } else {
-        // phi(1,1) is negligible beside the other covariances: the reflection coefficient from
-        // phi(0,1) and phi(1,1) alone still resolves it.
+        // phi(1,1) is small beside the other covariances: the reflection coefficient from
+        // phi(0,1) and phi(1,1) alone, alpha0 from -(phi01 + alpha1 phi12) / phi11 of the exact
+        // sums (scaled by 2^29).
         *pRefl = ReflectionOnly(raw, len);
+        if (FitsQ29(a1) && phi[2] > 0) {
+            const Wide t[1] = {(Wide{phi[0]} << 29) + a1 * phi[3]};
+            Wide q[1];
+            if (!NegQuotients(t, Wide{phi[2]} << 29, q)) return;
+            a0 = q[0];
+        }
     }
     if (!FitsQ29(a0) || !FitsQ29(a1)) return;
     const int32_t alpha0 = static_cast<int32_t>(a0), alpha1 = static_cast<int32_t>(a1);
