@@ -285,10 +285,11 @@ TEST_P(SbrPredictFixed, ComplexQuotientsNearTheLimit) {
 }
 
 // The first (or the newest) sample far above the others: phi(1,1) normalises to a few units
-// beside phi(2,2) or phi(0,2). The reflection coefficient and alpha0 keep their accuracy: refl
-// against -phi01/phi11, alpha0 against -(phi01 + alpha1 conj(phi12))/phi11 for the alpha1
-// returned, both in double; the two reflection forms agree to a few units of 2^-20.
-TEST_P(SbrPredictFixed, TinyNormalisedPhi11KeepsReflectionAndAlpha0) {
+// beside phi(2,2) or phi(0,2). The coefficients keep their accuracy, in double: refl against
+// -phi01/phi11, alpha1 against the covariance method (well-conditioned bands), alpha0 against
+// -(phi01 + alpha1 conj(phi12))/phi11 for the alpha1 returned (alpha0 itself moves by
+// |phi12|/phi11 times alpha1's Q29 rounding); the two reflection forms agree within 2^-17.
+TEST_P(SbrPredictFixed, TinyNormalisedPhi11KeepsTheCoefficientsAccurate) {
     struct Row {
         int32_t x0, x1, x2;
     } rows[] = {{1 << 28, 12000, -11000}, {1 << 29, 30000, 29000}, {1 << 28, 20000, 5000},
@@ -309,7 +310,8 @@ TEST_P(SbrPredictFixed, TinyNormalisedPhi11KeepsReflectionAndAlpha0) {
     }
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    double worstRefl = 0, worstA0 = 0, worstForms = 0;
+    double worstRefl = 0, worstA0 = 0, worstA1 = 0, worstForms = 0;
+    int alpha1Checked = 0;
     for (int i = 0; i < 3000; ++i) {
         const int32_t len = 1 + i % 38;
         Band b(40);
@@ -341,14 +343,24 @@ TEST_P(SbrPredictFixed, TinyNormalisedPhi11KeepsReflectionAndAlpha0) {
                 a0 = Q29(h.a0), a1 = Q29(h.a1);
             }
             if (a0 == 0.0 && a1 == 0.0) continue;
+            const Ref ref = Reference(x, len, real ? 1.0 - std::ldexp(1.0, -20) : 1.0);
+            if (ref.conditioning > 0.02 && ref.alpha1 != 0.0) {
+                worstA1 = std::max(worstA1, std::abs(a1 - ref.alpha1) /
+                                                std::max(1.0, std::abs(ref.alpha1)));
+                ++alpha1Checked;
+            }
             const Cd want = -(p01 + a1 * std::conj(p12)) / p11;
             const double terms = (std::abs(p01) + std::abs(a1) * std::abs(p12)) / p11;
             worstA0 = std::max(worstA0, std::abs(a0 - want) / std::max(1.0, terms));
         }
     }
-    std::printf("worst: refl %.3g, alpha0 for the alpha1 returned %.3g, refl forms apart %.3g\n",
-                worstRefl, worstA0, worstForms);
+    std::printf(
+        "worst: refl %.3g, alpha1 %.3g (%d bands), alpha0 for the alpha1 returned %.3g, refl "
+        "forms apart %.3g\n",
+        worstRefl, worstA1, alpha1Checked, worstA0, worstForms);
     EXPECT_LT(worstRefl, 4e-6);
+    EXPECT_GT(alpha1Checked, 1000);
+    EXPECT_LT(worstA1, 4e-6);
     EXPECT_LT(worstA0, 4e-6);
     EXPECT_LT(worstForms, 8e-6);
 }
@@ -622,7 +634,7 @@ Result Run(const std::vector<std::pair<int32_t, int32_t>>& x, int32_t len, bool 
     }
     int32_t a0r = 0, a0i = 0;
     if (c11 < (1 << 22)) {
-        out.comparable = false;  // the library takes alpha0 and refl from the exact sums here
+        out.comparable = false;  // the library works from the exact sums here
         return out;
     }
     const Recip r11 = Reciprocal(c11);
