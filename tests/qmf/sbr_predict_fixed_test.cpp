@@ -1,6 +1,7 @@
 // Fixed-point one-band prediction coefficients (Q29): the helpers, both forms against the
 // covariance method in double, exact results where 32-bit intermediate values used to wrap,
-// rows read, degenerate lengths and bands, under both code variants.
+// bands whose phi(1,1) normalises to a few units, clean complex tones, rows read, degenerate
+// lengths and bands, under both code variants.
 #include "qmf/sbr_predict_fixed.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Float SBR prediction coefficients: the three forms against the covariance method in double,
-// their agreement, band independence of the grouping, the stability limit, degenerate bands,
-// rows read, alignment and argument checks, under both code variants.
+// their agreement, band independence of the grouping (finite samples bit for bit, non-finite
+// ones NaN in every grouping or none), the stability limit, degenerate bands, rows read,
+// alignment and argument checks, under both code variants.
 #include <gtest/gtest.h>
 
 #include <cmath>
