@@ -6,7 +6,8 @@
 // 64 bits), all five are normalised together to 30 bits, and the quotients use the Newton
 // reciprocal with high-word products. Quotients are formed in 128 bits before they are stored:
 // one whose magnitude reaches 2^31 means |alpha|^2 >= 16 and both alphas are written as zero;
-// the reflection coefficient is clamped to -1..1 from its exact value.
+// the reflection coefficient is clamped to -1..1 from its exact value. A band whose phi(1,1)
+// normalises small takes its quotients from the exact sums instead.
 #include "qmf/sbr_predict_fixed.h"
 
 #include "frame/export_impls.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int32_t kMaxLen = 38;
 constexpr int32_t kReflLimit = 1 << 29;
+constexpr int32_t kOneQ29 = 1 << 29;
+constexpr int32_t kDetTruncation = 2;  // complex form: d up to this counts as not positive
 using Wide = __int128;
 
 // The band's samples of rows 0 .. len + 1, P int32 parts each.
@@ -129,7 +132,7 @@ const CovarianceSums<1, 2> kSumsRefl{CovariancesRefl<int64_t>, CovariancesRefl<W
 // while a sum does not fit 64 bits. Returns false for a silent band.
 template <int P, int N>
 bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceSums<P, N>& sums,
-                       int32_t (&c)[N]) {
+                       int32_t (&c)[N], int64_t (&v)[N]) {
     const uint32_t m = LargestMagnitude(raw);
     if (m == 0) return false;
     BandSamples<P> scaled;
@@ -146,10 +149,15 @@ bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceS
         sums.wide(x, len, exact);
         if (FitInt64(exact, N)) break;
     }
-    int64_t v[N];
     for (int i = 0; i < N; ++i) v[i] = static_cast<int64_t>(exact[i]);
     NormShift64(v, N, c);
     return true;
+}
+template <int P, int N>
+bool ScaledCovariances(const BandSamples<P>& raw, int32_t len, const CovarianceSums<P, N>& sums,
+                       int32_t (&c)[N]) {
+    int64_t v[N];
+    return ScaledCovariances(raw, len, sums, c, v);
 }
 
 // q 2^shift, exact.
@@ -178,6 +186,40 @@ int32_t ReflectionOnly(const BandSamples<1>& raw, int32_t len) {
     return c[1] != 0 ? Reflection(c[0], c[1]) : 0;
 }
 
+// Below this the normalised phi(1,1) is too coarse: its truncation alone would cost more than
+// 2^-21 of a quotient (phi(1,1) tiny beside phi(2,2) or phi(0,2): a band whose first or newest
+// sample dominates), and the normalised determinant is coarser still. The reflection
+// coefficient and both alphas are then formed from their own numerators and denominators.
+constexpr int32_t kCoarseC11 = 1 << 22;
+
+// The rule of NormShift64 for 128-bit values: the largest magnitude lands in 2^29 .. 2^30 - 1.
+template <int N>
+void NormShiftWide(const Wide (&v)[N], int32_t (&out)[N]) {
+    unsigned __int128 bits = 0;
+    for (const Wide x : v) bits |= static_cast<unsigned __int128>(x < 0 ? -x : x);
+    int width = 0;
+    while (bits >> width) ++width;
+    for (int i = 0; i < N; ++i) {
+        out[i] = static_cast<int32_t>(width > 30 ? v[i] >> (width - 30)
+                                                 : v[i] * (Wide{1} << (30 - width)));
+    }
+}
+
+// -num[i] / den in Q29 (den > 0), all normalised together; false when den normalises to zero
+// beside num (the quotient is then far beyond 4).
+template <int N>
+bool NegQuotients(const Wide (&num)[N], Wide den, Wide (&q)[N]) {
+    Wide v[N + 1];
+    for (int i = 0; i < N; ++i) v[i] = num[i];
+    v[N] = den;
+    int32_t c[N + 1];
+    NormShiftWide(v, c);
+    if (c[N] == 0) return false;
+    const ReciprocalQ29Result r = ReciprocalQ29(c[N]);
+    for (int i = 0; i < N; ++i) q[i] = -ScaleUp(HighWord(c[i], r.r), r.n + 1);
+    return true;
+}
+
 // |a|^2 >= 16 in Q29 (the high-word form, one part or two).
 bool Unstable(int32_t re, int32_t im) {
     return int64_t{HighWord(re, re)} + HighWord(im, im) >= (int64_t{1} << 30);
@@ -191,33 +233,107 @@ bool BothFit(ComplexQ29 a) {
     return FitsQ29(a.re) && FitsQ29(a.im);
 }
 
-void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
-               zelComplex32s* pAlpha1) {
-    int32_t c[10];
-    if (!ScaledCovariances(raw, len, kSumsHq, c)) return;
+// The complex form from the normalised values.
+ComplexQ29 Alpha1Hq(const int32_t (&c)[10]) {
     const Complex32 c01{c[0], c[1]}, c02{c[2], c[3]}, c12{c[6], c[7]};
     const int32_t c11 = c[4], c22 = c[8];
     const int32_t d = WrapSub32(WrapSub32(HighWord(c22, c11), HighWord(c12.re, c12.re)),
                                 HighWord(c12.im, c12.im));
+    // The truncated high words (less than 2 units) and the floors of the normalised values
+    // (less than 1) can lift a singular band's determinant, a clean complex tone's, to d = 2.
+    if (d <= kDetTruncation) return {0, 0};
+    const ReciprocalQ29Result rd = ReciprocalQ29(d);
+    const int32_t nRe = WrapSub32(WrapSub32(HighWord(c12.re, c01.re), HighWord(c02.re, c11)),
+                                  HighWord(c12.im, c01.im));
+    const int32_t nIm = WrapAdd32(WrapSub32(HighWord(c12.re, c01.im), HighWord(c02.im, c11)),
+                                  HighWord(c12.im, c01.re));
+    return {ScaleUp(HighWord(nRe, rd.r), rd.n + 1), ScaleUp(HighWord(nIm, rd.r), rd.n + 1)};
+}
+
+ComplexQ29 Alpha0Hq(const int32_t (&c)[10], Complex32 alpha1) {
+    const Complex32 c01{c[0], c[1]}, c12{c[6], c[7]};
+    const ReciprocalQ29Result r11 = ReciprocalQ29(c[4]);
+    const int32_t tRe = WrapAdd32(WrapAdd32(Eighth(c01.re), HighWord(c12.re, alpha1.re)),
+                                  HighWord(c12.im, alpha1.im));
+    const int32_t tIm = WrapAdd32(WrapSub32(Eighth(c01.im), HighWord(c12.im, alpha1.re)),
+                                  HighWord(c12.re, alpha1.im));
+    return {-ScaleUp(HighWord(tRe, r11.r), r11.n + 4), -ScaleUp(HighWord(tIm, r11.r), r11.n + 4)};
+}
+
+// From the exact sums of a band whose phi(1,1) normalises below kCoarseC11 (phi11 < 2^55; by
+// Cauchy-Schwarz |phi12|^2 <= phi11 phi22 and |phi01|^2 <= phi11 (phi11 + 2^59), so every
+// product stays below 2^119). Each returns false when the quotient is far beyond 4.
+// alpha1 = (phi01 phi12 - phi02 phi11) / (phi22 phi11 - |phi12|^2), 0 unless that is positive.
+bool ExactAlpha1Hq(const int64_t (&phi)[10], ComplexQ29* a1) {
+    const Wide p01r = phi[0], p01i = phi[1], p02r = phi[2], p02i = phi[3], p11 = phi[4];
+    const Wide p12r = phi[6], p12i = phi[7], p22 = phi[8];
+    *a1 = {0, 0};
+    const Wide det = p22 * p11 - p12r * p12r - p12i * p12i;
+    if (det <= 0) return true;
+    const Wide minusN[2] = {p02r * p11 - p01r * p12r + p01i * p12i,
+                            p02i * p11 - p01r * p12i - p01i * p12r};
+    Wide q[2];
+    if (!NegQuotients(minusN, det, q)) return false;
+    *a1 = {q[0], q[1]};
+    return true;
+}
+
+// alpha0 = -(phi01 + alpha1 conj(phi12)) / phi11, all scaled by 2^29; 0 when phi11 is 0.
+bool ExactAlpha0Hq(const int64_t (&phi)[10], Complex32 alpha1, ComplexQ29* a0) {
+    *a0 = {0, 0};
+    if (phi[4] == 0) return true;
+    const Wide re = Wide{alpha1.re}, im = Wide{alpha1.im};
+    const Wide t[2] = {Wide{phi[0]} * kOneQ29 + re * phi[6] + im * phi[7],
+                       Wide{phi[1]} * kOneQ29 + im * phi[6] - re * phi[7]};
+    Wide q[2];
+    if (!NegQuotients(t, Wide{phi[4]} * kOneQ29, q)) return false;
+    *a0 = {q[0], q[1]};
+    return true;
+}
+
+// The real form: d = phi22 phi11 - (1 - 2^-20) phi12^2 (the relaxed part floored).
+bool ExactAlpha1Lp(const int64_t (&phi)[5], Wide* a1) {
+    const Wide p01 = phi[0], p02 = phi[1], p11 = phi[2], p12 = phi[3], p22 = phi[4];
+    *a1 = 0;
+    const Wide det = p22 * p11 - p12 * p12 + ((p12 * p12) >> 20);
+    if (det <= 0) return true;
+    const Wide minusN[1] = {p02 * p11 - p01 * p12};
+    Wide q[1];
+    if (!NegQuotients(minusN, det, q)) return false;
+    *a1 = q[0];
+    return true;
+}
+
+bool ExactAlpha0Lp(const int64_t (&phi)[5], int32_t alpha1, Wide* a0) {
+    *a0 = 0;
+    if (phi[2] == 0) return true;
+    const Wide t[1] = {Wide{phi[0]} * kOneQ29 + Wide{alpha1} * phi[3]};
+    Wide q[1];
+    if (!NegQuotients(t, Wide{phi[2]} * kOneQ29, q)) return false;
+    *a0 = q[0];
+    return true;
+}
+
+void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
+               zelComplex32s* pAlpha1) {
+    int32_t c[10];
+    int64_t phi[10];
+    if (!ScaledCovariances(raw, len, kSumsHq, c, phi)) return;
+    // phi(1,1) small beside the other covariances: both alphas from the exact sums
+    const bool coarse = c[4] < kCoarseC11;
     ComplexQ29 a1{0, 0};
-    if (d > 0) {
-        const ReciprocalQ29Result rd = ReciprocalQ29(d);
-        const int32_t nRe = WrapSub32(WrapSub32(HighWord(c12.re, c01.re), HighWord(c02.re, c11)),
-                                      HighWord(c12.im, c01.im));
-        const int32_t nIm = WrapAdd32(WrapSub32(HighWord(c12.re, c01.im), HighWord(c02.im, c11)),
-                                      HighWord(c12.im, c01.re));
-        a1 = {ScaleUp(HighWord(nRe, rd.r), rd.n + 1), ScaleUp(HighWord(nIm, rd.r), rd.n + 1)};
+    if (!coarse) {
+        a1 = Alpha1Hq(c);
+    } else if (!ExactAlpha1Hq(phi, &a1)) {
+        return;
     }
     if (!BothFit(a1)) return;
     const Complex32 alpha1{static_cast<int32_t>(a1.re), static_cast<int32_t>(a1.im)};
     ComplexQ29 a0{0, 0};
-    if (c11 != 0) {
-        const ReciprocalQ29Result r11 = ReciprocalQ29(c11);
-        const int32_t tRe = WrapAdd32(WrapAdd32(Eighth(c01.re), HighWord(c12.re, alpha1.re)),
-                                      HighWord(c12.im, alpha1.im));
-        const int32_t tIm = WrapAdd32(WrapSub32(Eighth(c01.im), HighWord(c12.im, alpha1.re)),
-                                      HighWord(c12.re, alpha1.im));
-        a0 = {-ScaleUp(HighWord(tRe, r11.r), r11.n + 4), -ScaleUp(HighWord(tIm, r11.r), r11.n + 4)};
+    if (!coarse) {
+        a0 = Alpha0Hq(c, alpha1);
+    } else if (!ExactAlpha0Hq(phi, alpha1, &a0)) {
+        return;
     }
     if (!BothFit(a0)) return;
     const Complex32 alpha0{static_cast<int32_t>(a0.re), static_cast<int32_t>(a0.im)};
@@ -229,31 +345,32 @@ void PredictHq(const BandSamples<2>& raw, int32_t len, zelComplex32s* pAlpha0,
 void PredictLp(const BandSamples<1>& raw, int32_t len, int32_t* pAlpha0, int32_t* pAlpha1,
                int32_t* pRefl) {
     int32_t c[5];
-    if (!ScaledCovariances(raw, len, kSumsLp, c)) return;
+    int64_t phi[5];
+    if (!ScaledCovariances(raw, len, kSumsLp, c, phi)) return;
     const int32_t c01 = c[0], c02 = c[1], c11 = c[2], c12 = c[3], c22 = c[4];
-    // phi12^2 relaxed by 0x7FFFF800 / 2^31 = 1 - 2^-20
-    const int32_t relaxed = HighWord(0x7FFFF800, HighWord(c12, c12));
-    const int32_t d = WrapSub32(HighWord(c11, c22), WrapShl32(relaxed, 1));
-    Wide a1 = 0;
-    if (d > 0) {
-        const ReciprocalQ29Result rd = ReciprocalQ29(d);
-        const int32_t num = WrapSub32(HighWord(c01, c12), HighWord(c02, c11));
-        a1 = ScaleUp(HighWord(num, rd.r), rd.n + 1);
-    }
-    Wide a0 = 0;
-    if (c11 != 0) {
+    Wide a1 = 0, a0 = 0;
+    if (c11 >= kCoarseC11) {
+        // phi12^2 relaxed by 0x7FFFF800 / 2^31 = 1 - 2^-20
+        const int32_t relaxed = HighWord(0x7FFFF800, HighWord(c12, c12));
+        const int32_t d = WrapSub32(HighWord(c11, c22), WrapShl32(relaxed, 1));
+        if (d > 0) {
+            const ReciprocalQ29Result rd = ReciprocalQ29(d);
+            const int32_t num = WrapSub32(HighWord(c01, c12), HighWord(c02, c11));
+            a1 = ScaleUp(HighWord(num, rd.r), rd.n + 1);
+        }
         const ReciprocalQ29Result r11 = ReciprocalQ29(c11);
         *pRefl = ClampRefl(-ScaleUp(HighWord(c01, r11.r), r11.n + 1));
-        if (FitsQ29(a1)) {
-            const int32_t t = WrapAdd32(Eighth(c01), HighWord(c12, static_cast<int32_t>(a1)));
-            a0 = -ScaleUp(HighWord(t, r11.r), r11.n + 4);
-        }
+        if (!FitsQ29(a1)) return;
+        const int32_t t = WrapAdd32(Eighth(c01), HighWord(c12, static_cast<int32_t>(a1)));
+        a0 = -ScaleUp(HighWord(t, r11.r), r11.n + 4);
     } else {
-        // phi(1,1) is negligible beside the other covariances: the reflection coefficient from
-        // phi(0,1) and phi(1,1) alone still resolves it.
+        // phi(1,1) is small beside the other covariances: the reflection coefficient from
+        // phi(0,1) and phi(1,1) alone, both alphas from the exact sums.
         *pRefl = ReflectionOnly(raw, len);
+        if (!ExactAlpha1Lp(phi, &a1) || !FitsQ29(a1)) return;
+        if (!ExactAlpha0Lp(phi, static_cast<int32_t>(a1), &a0)) return;
     }
-    if (!FitsQ29(a0) || !FitsQ29(a1)) return;
+    if (!FitsQ29(a0)) return;
     const int32_t alpha0 = static_cast<int32_t>(a0), alpha1 = static_cast<int32_t>(a1);
     if (Unstable(alpha0, 0) || Unstable(alpha1, 0)) return;
     *pAlpha0 = alpha0;

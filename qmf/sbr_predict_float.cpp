@@ -1,6 +1,8 @@
 // Float prediction coefficients of the SBR high-frequency generator: planar complex,
 // interleaved complex and real rows. Bands go four at a time, the last numBands mod 4 singly,
-// through one kernel, so a band's coefficients do not depend on numBands.
+// through one kernel, so a band's coefficients do not depend on numBands (with non-finite
+// samples, only a NaN result's sign and payload can: the compiler orders the operands of each
+// path on its own).
 #include "frame/export_impls.h"
 #include "qmf/sbr_predict_kernel.h"
 

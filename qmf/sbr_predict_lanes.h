@@ -1,6 +1,7 @@
 // One band (float) or four bands side by side (Lanes4) through the same arithmetic: the
 // prediction kernel is written once over these operations, so a band gives the same bits in a
-// group of four as alone (every lane operation is the correctly rounded single-precision one).
+// group of four as alone (every lane operation is the correctly rounded single-precision one;
+// which NaN operand propagates is not fixed, so a NaN result's sign and payload may differ).
 #ifndef ZELAC_QMF_SBR_PREDICT_LANES_H
 #define ZELAC_QMF_SBR_PREDICT_LANES_H
 

@@ -8,7 +8,8 @@
 // bands read (numBands values, or k + 1 for the one-band forms), len + 2 rows for the float forms
 // and the forty rows of the fixed-point ones, output arrays of numBands entries. The status must
 // be the one the tag and kx checks give; a refusal changes nothing; a success writes zero above
-// kx, and every result is the same under the other code variant.
+// kx, and every result is the same under the other code variant. The low-power one-band form's
+// reflection coefficient with a nonzero flag lies within 2^-17 of the flag-0 one.
 //
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
 // fuzz-runs: 5000
@@ -233,23 +234,30 @@ void PredictFixed(FuzzedDataProvider& in, uint32_t variant, size_t off) {
     const int scale = in.ConsumeIntegralInRange<int>(0, 2);
     RowSet<int32_t> rows(40, (hq ? 2 : 1) * static_cast<size_t>(k + 1), off);
     rows.Fill(in, scale);
-    auto run = [&](uint32_t v) {
+    auto run = [&](uint32_t v, int32_t useFlag) {
         const VariantScope scope(v);
         ExactBuffer a0(hq ? 8 : 4, off & ~size_t{3}), a1(hq ? 8 : 4, off & ~size_t{3}), refl(4, off & ~size_t{3});
         const ZelStatus st = hq ? zelsPredictOneCoef_SBRHQ_32sc_D2L(reinterpret_cast<const zelComplex32s**>(rows.table.data()),
                                                                    a0.as<zelComplex32s>(), a1.as<zelComplex32s>(), k, len)
                                 : zelsPredictOneCoef_SBRLP_32s_D2L(rows.table.data(), a0.as<int32_t>(), a1.as<int32_t>(), refl.as<int32_t>(), k,
-                                                                   len, flag);
+                                                                   len, useFlag);
         FUZZ_CHECK(st == StatusOk && rows.HeadsOk() && a0.HeadUntouched() && a1.HeadUntouched() && refl.HeadUntouched());
         std::vector<int32_t> r = Read<int32_t>(a0);
         for (int32_t x : Read<int32_t>(a1)) r.push_back(x);
         if (!hq) r.push_back(*refl.as<int32_t>());
-        if (!hq && flag == 0) FUZZ_CHECK(r[0] == 0 && r[1] == 0);
+        if (!hq && useFlag == 0) FUZZ_CHECK(r[0] == 0 && r[1] == 0);
         // The reflection coefficient alone is limited to -2^29 .. 2^29 (Q29).
-        if (!hq && flag == 0) FUZZ_CHECK(r[2] >= -(1 << 29) && r[2] <= (1 << 29));
+        if (!hq && useFlag == 0) FUZZ_CHECK(r[2] >= -(1 << 29) && r[2] <= (1 << 29));
         return r;
     };
-    FUZZ_CHECK(run(variant) == run(1 - variant));
+    const std::vector<int32_t> got = run(variant, flag);
+    FUZZ_CHECK(got == run(1 - variant, flag));
+    // A nonzero flag's reflection coefficient (from all five covariances, or from phi(0,1) and
+    // phi(1,1) alone where phi(1,1) normalises small) and flag 0's differ by at most 2^-17.
+    if (!hq && flag != 0 && len >= 1 && len <= 38) {
+        const int64_t apart = int64_t{got[2]} - run(variant, 0)[2];
+        FUZZ_CHECK(apart >= -(1 << 12) && apart <= (1 << 12));
+    }
 }
 
 // A few inputs per export group (the data provider takes it from the last byte).

@@ -1,6 +1,7 @@
 // Fixed-point one-band prediction coefficients (Q29): the helpers, both forms against the
 // covariance method in double, exact results where 32-bit intermediate values used to wrap,
-// rows read, degenerate lengths and bands, under both code variants.
+// bands whose phi(1,1) normalises to a few units, clean complex tones, rows read, degenerate
+// lengths and bands, under both code variants.
 #include "qmf/sbr_predict_fixed.h"
 
 #include <gtest/gtest.h>
@@ -238,8 +239,9 @@ TEST_P(SbrPredictFixed, FormerlyWrappingBandsGiveExactResults) {
         {557, -385000, 9200000, 1, {0, 0, 1 << 29}},
         {47200000, 211, -913, 0, {0, 0, 1 << 29}},  // -x2/x1 = 4.33, clamped
         {47200000, 211, -913, 1, {0, 0, 1 << 29}},  // phi11 normalises to 0 beside phi22
-        // phi11 normalises to 2 (a 33-bit shift of the quotient), phi01 to 0
-        {1 << 28, 20000, 5000, 1, {0, 0, 0}},
+        // phi11 normalises to 2 beside phi22 (and phi01 to 0): -x2/x1 = -0.25 from the exact
+        // sums, within the reciprocal's 2.3e-6
+        {1 << 28, 20000, 5000, 1, {-134217724, 0, -134217724}},
         // -0.5 (-2^28) from the unshifted samples
         {-30, -20, -10, 1, {-268435392, 0, -268435448}},
         {-30, -20, -10, 0, {0, 0, -268435448}},
@@ -281,6 +283,145 @@ TEST_P(SbrPredictFixed, ComplexQuotientsNearTheLimit) {
         EXPECT_EQ(h.a1.re, 0);
         EXPECT_EQ(h.a1.im, 0);
     }
+}
+
+// The first (or the newest) sample far above the others: phi(1,1) normalises to a few units
+// beside phi(2,2) or phi(0,2). The coefficients keep their accuracy, in double: refl against
+// -phi01/phi11, alpha1 against the covariance method (well-conditioned bands), alpha0 against
+// -(phi01 + alpha1 conj(phi12))/phi11 for the alpha1 returned (alpha0 itself moves by
+// |phi12|/phi11 times alpha1's Q29 rounding); the two reflection forms agree within 2^-17.
+TEST_P(SbrPredictFixed, TinyNormalisedPhi11KeepsTheCoefficientsAccurate) {
+    struct Row {
+        int32_t x0, x1, x2;
+    } rows[] = {{1 << 28, 12000, -11000}, {1 << 29, 30000, 29000}, {1 << 28, 20000, 5000},
+                {INT32_MAX, -700, 1300}, {-(1 << 27), 64, -255}};
+    for (const Row& r : rows) {
+        Band b(3);
+        b.Set(0, r.x0, 0);
+        b.Set(1, r.x1, 0);
+        b.Set(2, r.x2, 0);
+        const double want = -static_cast<double>(r.x2) / r.x1;
+        const LpOut l = RunLp(b, 1, 1), l0 = RunLp(b, 1, 0);
+        const HqOut h = RunHq(b, 1);
+        EXPECT_NEAR(l.refl / kQ29, std::max(-1.0, std::min(1.0, want)), 4e-6) << r.x0;
+        EXPECT_EQ(l.refl, l0.refl) << r.x0;
+        EXPECT_NEAR(l.a0 / kQ29, want, 4e-6 * std::max(1.0, std::fabs(want))) << r.x0;
+        EXPECT_NEAR(h.a0.re / kQ29, want, 4e-6 * std::max(1.0, std::fabs(want))) << r.x0;
+        EXPECT_TRUE(l.a1 == 0 && h.a0.im == 0 && h.a1.re == 0 && h.a1.im == 0) << r.x0;
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    double worstRefl = 0, worstA0 = 0, worstA1 = 0, worstForms = 0;
+    int alpha1Checked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int32_t len = 1 + i % 38;
+        Band b(40);
+        const double small = std::ldexp(1.0, 6 + i % 11), big = std::ldexp(1.0, 26 + i % 4) - 1;
+        for (int32_t j = 0; j < 40; ++j) {
+            b.Set(j, static_cast<int32_t>(std::lround(small * u(rng))),
+                  static_cast<int32_t>(std::lround(small * u(rng))));
+        }
+        const int32_t loud = i % 2 ? 0 : len + 1;
+        b.Set(loud, static_cast<int32_t>(big * u(rng)), static_cast<int32_t>(big * u(rng)));
+        for (bool real : {true, false}) {
+            const std::vector<Cd> x = real ? b.Real() : b.Complex();
+            Cd p01 = 0, p12 = 0;
+            double p11 = 0;
+            for (int32_t n = 0; n < len; ++n) {
+                p01 += x[n + 2] * std::conj(x[n + 1]);
+                p12 += x[n + 1] * std::conj(x[n]);
+                p11 += std::norm(x[n + 1]);
+            }
+            Cd a0, a1;
+            if (real) {
+                const LpOut l = RunLp(b, len, 1), l0 = RunLp(b, len, 0);
+                const double refl = std::max(-1.0, std::min(1.0, -p01.real() / p11));
+                worstRefl = std::max(worstRefl, std::fabs(l.refl / kQ29 - refl));
+                worstForms = std::max(worstForms, std::fabs((l.refl - l0.refl) / kQ29));
+                a0 = l.a0 / kQ29, a1 = l.a1 / kQ29;
+            } else {
+                const HqOut h = RunHq(b, len);
+                a0 = Q29(h.a0), a1 = Q29(h.a1);
+            }
+            if (a0 == 0.0 && a1 == 0.0) continue;
+            const Ref ref = Reference(x, len, real ? 1.0 - std::ldexp(1.0, -20) : 1.0);
+            if (ref.conditioning > 0.02 && ref.alpha1 != 0.0) {
+                worstA1 = std::max(worstA1, std::abs(a1 - ref.alpha1) /
+                                                std::max(1.0, std::abs(ref.alpha1)));
+                ++alpha1Checked;
+            }
+            const Cd want = -(p01 + a1 * std::conj(p12)) / p11;
+            const double terms = (std::abs(p01) + std::abs(a1) * std::abs(p12)) / p11;
+            worstA0 = std::max(worstA0, std::abs(a0 - want) / std::max(1.0, terms));
+        }
+    }
+    std::printf(
+        "worst: refl %.3g, alpha1 %.3g (%d bands), alpha0 for the alpha1 returned %.3g, refl "
+        "forms apart %.3g\n",
+        worstRefl, worstA1, alpha1Checked, worstA0, worstForms);
+    EXPECT_LT(worstRefl, 4e-6);
+    EXPECT_GT(alpha1Checked, 1000);
+    EXPECT_LT(worstA1, 4e-6);
+    EXPECT_LT(worstA0, 4e-6);
+    EXPECT_LT(worstForms, 8e-6);
+}
+
+// A clean complex tone makes the band singular: alpha1 = 0 (the truncated determinant is not
+// taken as positive) and alpha0 = -e^(iw). Below 2^14 the rounding of the samples leaves a
+// truly positive determinant; there, and 90-100 dB above noise, the two alphas still predict
+// the tone (x_(n+2) = -alpha0 x_(n+1) - alpha1 x_n) and are never both zeroed.
+TEST_P(SbrPredictFixed, CleanComplexTonesGiveAlpha1ZeroAndAlpha0MinusEiw) {
+    int worstCount = 0;
+    double worst = 0;
+    for (double amplitude : {16384.0, 1e6, 1e8, 268435456.0, 536870911.0}) {
+        for (double w = -3.1; w < 3.14; w += 0.37) {
+            for (int32_t len = 2; len <= 38; len += 3) {
+                Band b(40);
+                for (int32_t j = 0; j < 40; ++j) {
+                    b.Set(j, static_cast<int32_t>(std::lrint(amplitude * std::cos(w * j))),
+                          static_cast<int32_t>(std::lrint(amplitude * std::sin(w * j))));
+                }
+                const HqOut h = RunHq(b, len);
+                const double e = std::abs(Q29(h.a0) + std::exp(Cd(0, w)));
+                worst = std::max(worst, e);
+                worstCount += e > 1e-3 || h.a1.re != 0 || h.a1.im != 0;
+            }
+        }
+    }
+    EXPECT_EQ(worstCount, 0) << "worst |alpha0 + e^(iw)| " << worst;
+    {
+        Band b(40);  // the tone of the review: amplitude 1e8, w = 2.5, len 16
+        for (int32_t j = 0; j < 40; ++j) {
+            b.Set(j, static_cast<int32_t>(std::lrint(1e8 * std::cos(2.5 * j))),
+                  static_cast<int32_t>(std::lrint(1e8 * std::sin(2.5 * j))));
+        }
+        const HqOut h = RunHq(b, 16);
+        EXPECT_LT(std::abs(Q29(h.a0) + std::exp(Cd(0, 2.5))), 1e-6);
+        EXPECT_TRUE(h.a1.re == 0 && h.a1.im == 0);
+    }
+    std::mt19937 rng(8);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_real_distribution<double> u(-3.14, 3.14);
+    double worstPrediction = 0;
+    int zeroed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const double amplitude = std::ldexp(1.0, 10 + i % 19), w = u(rng);
+        const double sigma = i % 19 < 4 ? 0.0 : amplitude * std::pow(10.0, -(90 + i % 11) / 20.0);
+        const int32_t len = 2 + i % 37;
+        Band b(40);
+        for (int32_t j = 0; j < 40; ++j) {
+            const Cd v = amplitude * std::exp(Cd(0, w * j)) + sigma * Cd(noise(rng), noise(rng));
+            b.Set(j, static_cast<int32_t>(std::lrint(v.real())),
+                  static_cast<int32_t>(std::lrint(v.imag())));
+        }
+        const HqOut h = RunHq(b, len);
+        zeroed += h.a0.re == 0 && h.a0.im == 0 && h.a1.re == 0 && h.a1.im == 0;
+        worstPrediction = std::max(
+            worstPrediction,
+            std::abs(Q29(h.a0) + Q29(h.a1) * std::exp(Cd(0, -w)) + std::exp(Cd(0, w))));
+    }
+    EXPECT_EQ(zeroed, 0);
+    EXPECT_LT(worstPrediction, 1e-3);
 }
 
 // Samples near 2^29 over 38 slots: the 64-bit covariance sums need a further block shift.
@@ -478,7 +619,9 @@ Result Run(const std::vector<std::pair<int32_t, int32_t>>& x, int32_t len, bool 
     if (real) {
         d = Hi(c11, c22) - 2 * Hi(0x7FFFF800, Hi(c12r, c12r));
     } else {
+        // d of 1 or 2 lies within the truncation of a singular band's determinant
         d = Hi(c22, c11) - Hi(c12r, c12r) - Hi(c12i, c12i);
+        if (d <= 2) d = 0;
     }
     int32_t a1r = 0, a1i = 0;
     if (d > 0) {
@@ -491,8 +634,8 @@ Result Run(const std::vector<std::pair<int32_t, int32_t>>& x, int32_t len, bool 
         }
     }
     int32_t a0r = 0, a0i = 0;
-    if (c11 == 0) {
-        out.comparable = false;  // the library resolves the reflection coefficient here
+    if (c11 < (1 << 22)) {
+        out.comparable = false;  // the library works from the exact sums here
         return out;
     }
     const Recip r11 = Reciprocal(c11);

@@ -1,6 +1,7 @@
 // Float SBR prediction coefficients: the three forms against the covariance method in double,
-// their agreement, band independence of the grouping, the stability limit, degenerate bands,
-// rows read, alignment and argument checks, under both code variants.
+// their agreement, band independence of the grouping (finite samples bit for bit, non-finite
+// ones NaN in every grouping or none), the stability limit, degenerate bands, rows read,
+// alignment and argument checks, under both code variants.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -225,6 +226,56 @@ TEST_P(SbrPredictFloat, ABandGivesTheSameBitsInAGroupAndAlone) {
             }
         }
     }
+}
+
+// Non-finite samples: a band's outputs are NaN in every grouping or in none, and those that
+// are not NaN keep their bits; only a NaN's sign and payload may follow the grouping.
+TEST_P(SbrPredictFloat, NonFiniteBandsAreNaNInEveryGrouping) {
+    auto bitsOf = [](uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    };
+    const float specials[] = {bitsOf(0x7FC00000u), bitsOf(0xFFFFFFFFu), bitsOf(0x7F812345u),
+                              INFINITY, -INFINITY, 3e38f};
+    auto sameClass = [](zelComplex32f a, zelComplex32f b) {
+        auto one = [](float x, float y) {
+            return std::isnan(x) ? std::isnan(y) : std::memcmp(&x, &y, 4) == 0;
+        };
+        return one(a.re, b.re) && one(a.im, b.im);
+    };
+    int nanOutputs = 0;
+    for (bool real : {false, true}) {
+        for (int32_t len : {1, 3, 38}) {
+            Rows r = MakeRows(9, len, real, 60 + len + real);
+            for (int32_t k = 0; k < 9; ++k) {
+                if (k % 3 == 2) continue;  // bands 2, 5 and 8 stay finite
+                const float v = specials[(k + len) % 6];
+                const int32_t j = (k * 7 + len) % (len + 2);
+                r.Set(j, k, real ? std::complex<float>(v, 0) : std::complex<float>(v, -v));
+            }
+            using Run = Coefs (*)(const Rows&, int32_t, int32_t, int32_t);
+            for (Run run : {real ? Run{RunReal} : Run{RunPlanar}, Run{RunPacked}}) {
+                const Coefs all = run(r, 9, len, 0), five = run(r, 5, len, 0);
+                for (int32_t k = 0; k < 9; ++k) {
+                    const Coefs alone = run(r, 1, len, k);
+                    EXPECT_TRUE(sameClass(alone.a0[0], all.a0[k]) &&
+                                sameClass(alone.a1[0], all.a1[k]))
+                        << real << " " << len << " " << k;
+                    if (k < 5) {
+                        EXPECT_TRUE(sameClass(five.a0[k], all.a0[k]) &&
+                                    sameClass(five.a1[k], all.a1[k]))
+                            << real << " " << len << " " << k;
+                    }
+                    nanOutputs += std::isnan(all.a0[k].re) + std::isnan(all.a1[k].re);
+                    if (k % 3 == 2) {
+                        EXPECT_FALSE(std::isnan(all.a0[k].re) || std::isnan(all.a1[k].re)) << k;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(nanOutputs, 40);
 }
 
 // Rows 0 = 0, 1 = 1, 2 = v over len 1: d = 0 and alpha0 = -v.
