@@ -1,7 +1,8 @@
 // The float SBR analysis bank written plainly over fftwf (the peer of the library's float and
-// fixed-point analysis banks): the window loop over a circular delay line, then for the complex
-// form the 32-point complex plan between the pre- and post-twiddles, for the real form REDFT01
-// after the fold.
+// fixed-point analysis banks), the way an FFTW user writes it: a doubled delay line (each sample
+// stored twice, 320 apart) so that the window loop reads one linear stretch with no wrap test and
+// vectorises, then for the complex form the 32-point complex plan between the pre- and
+// post-twiddles, for the real form REDFT01 after the fold.
 #ifndef ZELAC_BENCH_SBR_FLOAT_ANALYSIS_PEER_H
 #define ZELAC_BENCH_SBR_FLOAT_ANALYSIS_PEER_H
 
@@ -13,6 +14,11 @@
 namespace zelbench {
 
 inline constexpr double kPeerPi = 3.14159265358979323846;
+
+// a b written out: std::complex's operator* checks its result for NaN and may call __mulsc3.
+inline std::complex<float> Mul(std::complex<float> a, std::complex<float> b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
 
 // The plain analysis: delay line, fold, and the modulation through fftwf.
 class PlainAnalysis {
@@ -43,17 +49,13 @@ public:
     // Slots into rows of 32 complex values (interleaved) or 32 reals.
     void Run(const float* src, const float* w, int slots, float* rows) {
         for (int l = 0; l < slots; ++l) {
-            for (int i = 0; i < 32; ++i) delay_[pos_ + i] = src[32 * l + 31 - i];
-            float u[65];
-            for (int n = 0; n < 64; ++n) {
-                float acc = 0.0f;
-                for (int j = 0; j < 5; ++j) {
-                    int d = pos_ + n + 64 * j;
-                    if (d >= 320) d -= 320;
-                    if (d >= 320) d -= 320;
-                    acc += w[n + 64 * j] * delay_[d];
-                }
-                u[n] = acc;
+            for (int i = 0; i < 32; ++i) {
+                delay_[pos_ + i] = delay_[pos_ + 320 + i] = src[32 * l + 31 - i];
+            }
+            float u[65] = {};
+            const float* d = delay_ + pos_;
+            for (int j = 0; j < 5; ++j) {
+                for (int n = 0; n < 64; ++n) u[n] += w[n + 64 * j] * d[n + 64 * j];
             }
             u[64] = -u[0];
             if (real_) {
@@ -74,8 +76,8 @@ public:
                 for (int m = 0; m < 16; ++m) {
                     const std::complex<float> z(out_[m][0], out_[m][1]);
                     const std::complex<float> y(out_[31 - m][0], out_[31 - m][1]);
-                    const std::complex<float> e = even_[m] * z;
-                    const std::complex<float> o = odd_[m] * std::conj(y);
+                    const std::complex<float> e = Mul(even_[m], z);
+                    const std::complex<float> o = Mul(odd_[m], std::conj(y));
                     row[4 * m] = e.real();
                     row[4 * m + 1] = e.imag();
                     row[4 * m + 2] = o.real();
@@ -92,7 +94,7 @@ private:
     float *rin_, *rout_;
     fftwf_plan plan_;
     std::complex<float> pre_[32], even_[16], odd_[16];
-    float delay_[320] = {};
+    float delay_[640] = {};  // two copies of the 320-sample line
     int pos_ = 0;
 };
 
