@@ -2,7 +2,8 @@
 // fixed-point analysis banks), the way an FFTW user writes it: a doubled delay line (each sample
 // stored twice, 320 apart) so that the window loop reads one linear stretch with no wrap test and
 // vectorises, then for the complex form the 32-point complex plan between the pre- and
-// post-twiddles, for the real form REDFT01 after the fold.
+// post-twiddles, for the real form the DCT-III (REDFT01) after the fold, through a 16-point
+// complex plan (bench/fftw_fast_dct.h).
 #ifndef ZELAC_BENCH_SBR_FLOAT_ANALYSIS_PEER_H
 #define ZELAC_BENCH_SBR_FLOAT_ANALYSIS_PEER_H
 
@@ -11,14 +12,11 @@
 #include <cmath>
 #include <complex>
 
+#include "bench/fftw_fast_dct.h"
+
 namespace zelbench {
 
 inline constexpr double kPeerPi = 3.14159265358979323846;
-
-// a b written out: std::complex's operator* checks its result for NaN and may call __mulsc3.
-inline std::complex<float> Mul(std::complex<float> a, std::complex<float> b) {
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
 
 // The plain analysis: delay line, fold, and the modulation through fftwf.
 class PlainAnalysis {
@@ -26,10 +24,7 @@ public:
     explicit PlainAnalysis(bool real) : real_(real) {
         in_ = fftwf_alloc_complex(32);
         out_ = fftwf_alloc_complex(32);
-        rin_ = fftwf_alloc_real(32);
-        rout_ = fftwf_alloc_real(32);
-        plan_ = real ? fftwf_plan_r2r_1d(32, rin_, rout_, FFTW_REDFT01, FFTW_MEASURE)
-                     : fftwf_plan_dft_1d(32, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
+        plan_ = fftwf_plan_dft_1d(32, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
         for (int n = 0; n < 32; ++n) {
             pre_[n] = {float(-std::cos(kPeerPi * (4 * n + 1) / 256.0)),
                        float(std::sin(kPeerPi * (4 * n + 1) / 256.0))};
@@ -43,8 +38,6 @@ public:
         fftwf_destroy_plan(plan_);
         fftwf_free(in_);
         fftwf_free(out_);
-        fftwf_free(rin_);
-        fftwf_free(rout_);
     }
     // Slots into rows of 32 complex values (interleaved) or 32 reals.
     void Run(const float* src, const float* w, int slots, float* rows) {
@@ -62,8 +55,7 @@ public:
                 rin_[0] = 2.0f * u[48];
                 for (int m = 1; m < 16; ++m) rin_[m] = u[48 - m] + u[48 + m];
                 for (int m = 16; m < 32; ++m) rin_[m] = u[48 - m] - u[m - 16];
-                fftwf_execute(plan_);
-                for (int k = 0; k < 32; ++k) rows[32 * l + k] = rout_[k];
+                dct_.Run(rin_, rows + 32 * l);
             } else {
                 // x[n] = im[n] + i re[n] of the pre-twiddled pair, forward plan.
                 for (int n = 0; n < 32; ++n) {
@@ -91,8 +83,9 @@ public:
 private:
     bool real_;
     fftwf_complex *in_, *out_;
-    float *rin_, *rout_;
+    float rin_[32];
     fftwf_plan plan_;
+    FastDct dct_{32, true};
     std::complex<float> pre_[32], even_[16], odd_[16];
     float delay_[640] = {};  // two copies of the 320-sample line
     int pos_ = 0;

@@ -4,7 +4,8 @@
 // reads linearly with no wrap test and vectorises; for the 64-band complex form the cosine and
 // sine transforms of type IV (64 points) each through a 32-point complex FFT (FFTW's REDFT11 and
 // RODFT11 have no SIMD codelets), both in one plan of two transforms; a 64-point complex plan for
-// the down-sampled complex form; REDFT10 for the real forms.
+// the down-sampled complex form; the DCT-II (REDFT10) for the real forms through a complex plan
+// of half its size (bench/fftw_fast_dct.h).
 #ifndef ZELAC_BENCH_SBR_FLOAT_SYNTHESIS_PEER_H
 #define ZELAC_BENCH_SBR_FLOAT_SYNTHESIS_PEER_H
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <memory>
 #include <vector>
 
 #include "bench/sbr_float_analysis_peer.h"
@@ -23,11 +25,9 @@ public:
     PlainSynthesis(bool down, bool real)
         : down_(down), real_(real), bands_(down ? 32 : 64), len_(down ? 640 : 1280),
           delay_(2 * len_, 0.0f) {
-        a_ = fftwf_alloc_real(64);
-        ya_ = fftwf_alloc_real(64);
         c_ = fftwf_alloc_complex(64);
         if (real) {
-            p1_ = fftwf_plan_r2r_1d(bands_, a_, ya_, FFTW_REDFT10, FFTW_MEASURE);
+            dct_ = std::make_unique<FastDct>(bands_, false);
         } else if (!down) {
             // Two 32-point transforms: z[0..31] for the cosine part, z[32..63] for the sine part.
             int n32 = 32;
@@ -46,9 +46,7 @@ public:
         }
     }
     ~PlainSynthesis() {
-        fftwf_destroy_plan(p1_);
-        fftwf_free(a_);
-        fftwf_free(ya_);
+        if (p1_ != nullptr) fftwf_destroy_plan(p1_);
         fftwf_free(c_);
     }
     // Slot l's bands in re[l] and im[l], one slot per row.
@@ -88,8 +86,7 @@ private:
 
     void Modulate(const float* re, const float* im, float* v) {
         if (real_) {
-            for (int k = 0; k < bands_; ++k) a_[k] = re[k];
-            fftwf_execute(p1_);
+            dct_->Run(re, ya_);
             const int h = bands_ / 2, q = 3 * h;  // v(h + m) = Y(m)/64
             for (int m = 0; m < bands_; ++m) v[h + m] = ya_[m] / 64.0f;
             for (int m = 1; m <= h; ++m) v[h - m] = v[h + m];
@@ -143,9 +140,10 @@ private:
     int len_;
     std::vector<float> delay_;  // two copies of the len_-sample line
     int pos_ = 0;
-    float *a_, *ya_;
+    float ya_[64];
     fftwf_complex* c_;
     fftwf_plan p1_ = nullptr;
+    std::unique_ptr<FastDct> dct_;
     std::complex<float> tw1_[32], tw2_[64], pre_[32], post_[32];
 };
 
