@@ -1,7 +1,7 @@
 // The AAC decoder assembled from the exports (tests/aac_decoder, 16-bit planar output) against
 // libfaad (16-bit interleaved) and FFmpeg's aac (float planar, fltp) and aac_fixed (32-bit planar,
-// s32p) through libavcodec, on the same in-memory ADTS frames, split before timing; no peer output
-// is converted. The streams: 10 s of stereo at 44.1 kHz and 128 kb/s made by ffmpeg when the
+// s32p) through libavcodec (also with FFmpeg's kernels limited to SSSE3, bench/ffmpeg_peer.h), on
+// the same in-memory ADTS frames, split before timing; no peer output is converted. The streams: 10 s of stereo at 44.1 kHz and 128 kb/s made by ffmpeg when the
 // benchmark runs, once with noise substitution off (the speed figure: every decoder computes the
 // same output) and once with ffmpeg's default noise substitution (the stream of the decoder
 // checksums; its noise bands differ between decoders by design). One iteration decodes the whole
@@ -43,7 +43,7 @@ const AacStream* Stream(bool pns) {
     return it->second.frames.empty() ? nullptr : &it->second;
 }
 
-enum class Peer { kFaad, kFfmpegAac, kFfmpegAacFixed };
+enum class Peer { kFaad, kFfmpegAac, kFfmpegAacFixed, kFfmpegAacSsse3, kFfmpegAacFixedSsse3 };
 
 void AacDecoderAgainstPeer(benchmark::State& state, bool pns, Peer peer) {
     const AacStream* s = Stream(pns);
@@ -82,16 +82,17 @@ void AacDecoderAgainstPeer(benchmark::State& state, bool pns, Peer peer) {
         });
     } else {
 #ifdef ZELAC_BENCH_FFMPEG
-        const char* name = peer == Peer::kFfmpegAac ? "aac" : "aac_fixed";
+        const bool ssse3 = peer == Peer::kFfmpegAacSsse3 || peer == Peer::kFfmpegAacFixedSsse3;
+        const char* name = peer == Peer::kFfmpegAac || peer == Peer::kFfmpegAacSsse3 ? "aac" : "aac_fixed";
         std::vector<std::pair<size_t, size_t>> spans;
         for (const auto& f : frames) spans.emplace_back(f.offset, f.size);
-        zelbench::FfmpegDecoder dec(name, adts.data(), spans);
+        zelbench::FfmpegDecoder dec(name, adts.data(), spans, ssse3);
         const int64_t peerSamples = dec.ok() ? dec.DecodeAll() : -1;
         if (peerSamples < 0) {
             state.SkipWithError((dec.ok() ? std::string("libavcodec cannot open ") + name : dec.error()).c_str());
             return;
         }
-        state.SetLabel(std::string("FFmpeg ") + name + ", " + dec.format());
+        state.SetLabel(std::string("FFmpeg ") + name + (ssse3 ? " (SSSE3)" : "") + ", " + dec.format());
         state.counters["peer_samples"] = static_cast<double>(peerSamples);
         zelbench::TimeAgainstPeer(state, 1, ours, [&] { benchmark::DoNotOptimize(dec.DecodeAll()); });
 #else
@@ -110,6 +111,12 @@ BENCHMARK_CAPTURE(AacDecoderAgainstPeer, no_pns/ffmpeg_aac, false, Peer::kFfmpeg
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AacDecoderAgainstPeer, no_pns/ffmpeg_aac_fixed, false, Peer::kFfmpegAacFixed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AacDecoderAgainstPeer, no_pns/ffmpeg_aac_ssse3, false, Peer::kFfmpegAacSsse3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AacDecoderAgainstPeer, no_pns/ffmpeg_aac_fixed_ssse3, false, Peer::kFfmpegAacFixedSsse3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AacDecoderAgainstPeer, pns/faad, true, Peer::kFaad)->UseManualTime()->Unit(benchmark::kMillisecond);

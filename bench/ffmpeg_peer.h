@@ -1,12 +1,15 @@
 // A libavcodec audio decoder (FFmpeg's mp3, mp3float, aac, aac_fixed) as a benchmark peer, in
 // process: the stream's frames become reference-counted packets once, outside the timed loop (no
 // parser runs while timing), and each DecodeAll opens a fresh decoder, sends every packet, takes
-// every frame in the decoder's own output format (no conversion) and closes it.
+// every frame in the decoder's own output format (no conversion) and closes it. FFmpeg picks its
+// kernels (up to AVX2 and FMA3) from the processor when a decoder opens; the SSSE3 setting opens
+// it with the processor flags limited to SSSE3 (av_force_cpu_flags), the instruction set of ours.
 #ifndef ZELAC_BENCH_FFMPEG_PEER_H
 #define ZELAC_BENCH_FFMPEG_PEER_H
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -22,8 +25,9 @@ class FfmpegDecoder {
 public:
     // spans: (offset, bytes) of each frame in data.
     FfmpegDecoder(const char* name, const uint8_t* data,
-                  const std::vector<std::pair<size_t, size_t>>& spans)
-        : name_(name), codec_(avcodec_find_decoder_by_name(name)), frame_(av_frame_alloc()) {
+                  const std::vector<std::pair<size_t, size_t>>& spans, bool ssse3Only = false)
+        : name_(name), codec_(avcodec_find_decoder_by_name(name)), frame_(av_frame_alloc()),
+          ssse3Only_(ssse3Only) {
         if (codec_ == nullptr) {
             error_ = std::string("libavcodec has no decoder '") + name + "'";
             return;
@@ -57,7 +61,10 @@ public:
         AVCodecContext* ctx = avcodec_alloc_context3(codec_);
         if (ctx == nullptr) return -1;
         ctx->thread_count = 1;
-        if (avcodec_open2(ctx, codec_, nullptr) < 0) {
+        if (ssse3Only_) av_force_cpu_flags(av_get_cpu_flags() & kUpToSsse3);
+        const int opened = avcodec_open2(ctx, codec_, nullptr);
+        if (ssse3Only_) av_force_cpu_flags(-1);  // back to the processor's flags
+        if (opened < 0) {
             avcodec_free_context(&ctx);
             return -1;
         }
@@ -73,6 +80,10 @@ public:
     }
 
 private:
+    static constexpr int kUpToSsse3 = AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_CMOV |
+                                      AV_CPU_FLAG_SSE | AV_CPU_FLAG_SSE2 | AV_CPU_FLAG_SSE3 |
+                                      AV_CPU_FLAG_SSSE3;
+
     int64_t Receive(AVCodecContext* ctx) {
         int64_t samples = 0;
         while (avcodec_receive_frame(ctx, frame_) == 0) {
@@ -89,6 +100,7 @@ private:
     std::string name_, error_, format_;
     const AVCodec* codec_;
     AVFrame* frame_;
+    bool ssse3Only_;
     std::vector<AVPacket*> packets_;
 };
 

@@ -2,8 +2,8 @@
 // process, each pair timed in the same run: the fixed back end (16-bit interleaved output)
 // against libmpg123's default decoder and its SSE decoder x86-64 at 16-bit output and FFmpeg's
 // fixed-point mp3 decoder (16-bit planar, s16p); the float back end (float interleaved) against
-// the same libmpg123 decoders at float output and FFmpeg's mp3float (float planar, fltp). No
-// peer output is converted. Ours gets its frames split and main data assembled before timing;
+// the same libmpg123 decoders at float output and FFmpeg's mp3float (float planar, fltp); FFmpeg
+// also with its kernels limited to SSSE3 (bench/ffmpeg_peer.h). No peer output is converted. Ours gets its frames split and main data assembled before timing;
 // libmpg123 parses the fed stream itself; FFmpeg gets one packet per frame, made before timing.
 // The streams (2 s of sox chirp, clicks and noise, lame 128 kb/s joint stereo) are made once.
 // A peer missing at run time (libmpg123 without x86-64, a build without libavcodec, FFmpeg
@@ -54,7 +54,8 @@ enum class PeerKind { kMpg123, kFfmpeg };
 
 struct Peer {
     PeerKind kind;
-    const char* name;  // libmpg123 decoder (null: its default) or libavcodec decoder
+    const char* name;    // libmpg123 decoder (null: its default) or libavcodec decoder
+    bool ssse3 = false;  // FFmpeg with its kernels limited to SSSE3
 };
 
 // Ours once, outside the timing; false (benchmark skipped) when it fails.
@@ -100,13 +101,13 @@ void DecoderAgainstPeer(benchmark::State& state, Mp3Signal signal, Mp3Backend ba
 #ifdef ZELAC_BENCH_FFMPEG
         std::vector<std::pair<size_t, size_t>> spans;
         for (const auto& fr : f.frames) spans.emplace_back(fr.offset, fr.length);
-        zelbench::FfmpegDecoder dec(peer.name, f.stream.data(), spans);
+        zelbench::FfmpegDecoder dec(peer.name, f.stream.data(), spans, peer.ssse3);
         const int64_t peerSamples = dec.ok() ? dec.DecodeAll() : -1;
         if (peerSamples < 0) {
             state.SkipWithError((dec.ok() ? std::string("libavcodec cannot open ") + peer.name : dec.error()).c_str());
             return;
         }
-        state.SetLabel(std::string("FFmpeg ") + peer.name + ", " + dec.format());
+        state.SetLabel(std::string("FFmpeg ") + peer.name + (peer.ssse3 ? " (SSSE3)" : "") + ", " + dec.format());
         state.counters["peer_samples"] = static_cast<double>(peerSamples);
         zelbench::TimeAgainstPeer(state, 1, ours, [&] { benchmark::DoNotOptimize(dec.DecodeAll()); });
 #else
@@ -125,11 +126,13 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Peer> fixedPeers[] = {
         {"mpg123_default", {PeerKind::kMpg123, nullptr}},
         {"mpg123_x86-64", {PeerKind::kMpg123, "x86-64"}},
-        {"ffmpeg_mp3", {PeerKind::kFfmpeg, "mp3"}}};
+        {"ffmpeg_mp3", {PeerKind::kFfmpeg, "mp3"}},
+        {"ffmpeg_mp3_ssse3", {PeerKind::kFfmpeg, "mp3", true}}};
     const std::pair<const char*, Peer> floatPeers[] = {
         {"mpg123_default", {PeerKind::kMpg123, nullptr}},
         {"mpg123_x86-64", {PeerKind::kMpg123, "x86-64"}},
-        {"ffmpeg_mp3float", {PeerKind::kFfmpeg, "mp3float"}}};
+        {"ffmpeg_mp3float", {PeerKind::kFfmpeg, "mp3float"}},
+        {"ffmpeg_mp3float_ssse3", {PeerKind::kFfmpeg, "mp3float", true}}};
     for (const auto& s : signals) {
         for (const auto& p : fixedPeers) {
             const std::string name = std::string("Mp3Fixed16/") + s.first + "/" + p.first;
