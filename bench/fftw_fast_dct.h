@@ -22,7 +22,8 @@ inline std::complex<float> Mul(std::complex<float> a, std::complex<float> b) {
 
 class FastDct {
 public:
-    // n even, at most 128; inverse: the DCT-III (REDFT01), else the DCT-II (REDFT10).
+    // n a multiple of 4, at most 128; inverse: the DCT-III (REDFT01), else the DCT-II (REDFT10).
+    // The twiddles before and after the plan are plain scalar loops.
     FastDct(int n, bool inverse) : n_(n), h_(n / 2), inverse_(inverse), twA_(h_ + 1), twB_(h_ + 1) {
         z_ = fftwf_alloc_complex(h_);
         plan_ = fftwf_plan_dft_1d(h_, z_, z_, inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_MEASURE);
