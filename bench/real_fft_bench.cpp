@@ -1,6 +1,8 @@
-// The real FFT against fftwf r2c and the orthonormal DCT against fftwf REDFT10 / REDFT01, all
-// FFTW_MEASURE plans on the same aligned data. Counters: ours_ns, peer_ns (FFTW) and ratio, our
-// time over FFTW's (FFTW's r2r transforms are unnormalised; the scaling is not timed for it).
+// The real FFT against fftwf r2c and the orthonormal DCT against fftwf REDFT10 / REDFT01 and
+// against the same DCTs on a half-size complex fftwf plan (bench/fftw_fast_dct.h: FFTW's r2r
+// kinds have no SIMD codelets), all FFTW_MEASURE plans on the same aligned data. Counters:
+// ours_ns, peer_ns and ratio, our time over the peer's (the peers are unnormalised; the scaling
+// is not timed for them).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "bench/fftw_buffers.h"
+#include "bench/fftw_fast_dct.h"
 #include "bench/paired_timing.h"
 #include "transform/complex_fft.h"
 #include "transform/dct.h"
@@ -44,7 +47,7 @@ void RealFftForwardVsFftw(benchmark::State& state) {
     fftwf_destroy_plan(plan);
 }
 
-template <bool kForward>
+template <bool kForward, bool kComplexPlanPeer>
 void DctVsFftw(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     int32_t s = 0, i = 0, w = 0;
@@ -61,6 +64,7 @@ void DctVsFftw(benchmark::State& state) {
     FftwFloats src(n), dst(n), fftwOut(n);
     fftwf_plan plan = fftwf_plan_r2r_1d(n, src.get(), fftwOut.get(), kForward ? FFTW_REDFT10 : FFTW_REDFT01,
                                         FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    zelbench::FastDct fast(n, !kForward);
     src.Randomize(2);
     uint8_t* work = workMem.data();
     zelbench::TimeAgainstPeer(
@@ -69,15 +73,23 @@ void DctVsFftw(benchmark::State& state) {
             if constexpr (kForward) zel::DctForward(src.get(), dst.get(), fwd, work);
             else zel::DctInverse(src.get(), dst.get(), inv, work);
         },
-        [&] { fftwf_execute(plan); });
+        [&] {
+            if constexpr (kComplexPlanPeer) fast.Run(src.get(), fftwOut.get());
+            else fftwf_execute(plan);
+        });
     benchmark::DoNotOptimize(dst.get());
+    benchmark::DoNotOptimize(fftwOut.get());
     fftwf_destroy_plan(plan);
 }
 
 BENCHMARK(RealFftForwardVsFftw)->Arg(8)->Arg(11)->UseManualTime();
-BENCHMARK_TEMPLATE(DctVsFftw, true)
+BENCHMARK_TEMPLATE(DctVsFftw, true, false)
     ->Name("DctForwardVsFftwRedft10")->Arg(32)->Arg(64)->UseManualTime();
-BENCHMARK_TEMPLATE(DctVsFftw, false)
+BENCHMARK_TEMPLATE(DctVsFftw, false, false)
     ->Name("DctInverseVsFftwRedft01")->Arg(32)->Arg(64)->UseManualTime();
+BENCHMARK_TEMPLATE(DctVsFftw, true, true)
+    ->Name("DctForwardVsComplexPlan")->Arg(32)->Arg(64)->UseManualTime();
+BENCHMARK_TEMPLATE(DctVsFftw, false, true)
+    ->Name("DctInverseVsComplexPlan")->Arg(32)->Arg(64)->UseManualTime();
 
 }  // namespace

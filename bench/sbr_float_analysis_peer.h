@@ -1,7 +1,9 @@
 // The float SBR analysis bank written plainly over fftwf (the peer of the library's float and
-// fixed-point analysis banks): the window loop over a circular delay line, then for the complex
-// form the 32-point complex plan between the pre- and post-twiddles, for the real form REDFT01
-// after the fold.
+// fixed-point analysis banks), the way an FFTW user writes it: a doubled delay line (each sample
+// stored twice, 320 apart) so that the window loop reads one linear stretch with no wrap test and
+// vectorises, then for the complex form the 32-point complex plan between the pre- and
+// post-twiddles, for the real form the DCT-III (REDFT01) after the fold, through a 16-point
+// complex plan (bench/fftw_fast_dct.h).
 #ifndef ZELAC_BENCH_SBR_FLOAT_ANALYSIS_PEER_H
 #define ZELAC_BENCH_SBR_FLOAT_ANALYSIS_PEER_H
 
@@ -9,6 +11,8 @@
 
 #include <cmath>
 #include <complex>
+
+#include "bench/fftw_fast_dct.h"
 
 namespace zelbench {
 
@@ -20,10 +24,7 @@ public:
     explicit PlainAnalysis(bool real) : real_(real) {
         in_ = fftwf_alloc_complex(32);
         out_ = fftwf_alloc_complex(32);
-        rin_ = fftwf_alloc_real(32);
-        rout_ = fftwf_alloc_real(32);
-        plan_ = real ? fftwf_plan_r2r_1d(32, rin_, rout_, FFTW_REDFT01, FFTW_MEASURE)
-                     : fftwf_plan_dft_1d(32, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
+        plan_ = fftwf_plan_dft_1d(32, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
         for (int n = 0; n < 32; ++n) {
             pre_[n] = {float(-std::cos(kPeerPi * (4 * n + 1) / 256.0)),
                        float(std::sin(kPeerPi * (4 * n + 1) / 256.0))};
@@ -37,31 +38,24 @@ public:
         fftwf_destroy_plan(plan_);
         fftwf_free(in_);
         fftwf_free(out_);
-        fftwf_free(rin_);
-        fftwf_free(rout_);
     }
     // Slots into rows of 32 complex values (interleaved) or 32 reals.
     void Run(const float* src, const float* w, int slots, float* rows) {
         for (int l = 0; l < slots; ++l) {
-            for (int i = 0; i < 32; ++i) delay_[pos_ + i] = src[32 * l + 31 - i];
-            float u[65];
-            for (int n = 0; n < 64; ++n) {
-                float acc = 0.0f;
-                for (int j = 0; j < 5; ++j) {
-                    int d = pos_ + n + 64 * j;
-                    if (d >= 320) d -= 320;
-                    if (d >= 320) d -= 320;
-                    acc += w[n + 64 * j] * delay_[d];
-                }
-                u[n] = acc;
+            for (int i = 0; i < 32; ++i) {
+                delay_[pos_ + i] = delay_[pos_ + 320 + i] = src[32 * l + 31 - i];
+            }
+            float u[65] = {};
+            const float* d = delay_ + pos_;
+            for (int j = 0; j < 5; ++j) {
+                for (int n = 0; n < 64; ++n) u[n] += w[n + 64 * j] * d[n + 64 * j];
             }
             u[64] = -u[0];
             if (real_) {
                 rin_[0] = 2.0f * u[48];
                 for (int m = 1; m < 16; ++m) rin_[m] = u[48 - m] + u[48 + m];
                 for (int m = 16; m < 32; ++m) rin_[m] = u[48 - m] - u[m - 16];
-                fftwf_execute(plan_);
-                for (int k = 0; k < 32; ++k) rows[32 * l + k] = rout_[k];
+                dct_.Run(rin_, rows + 32 * l);
             } else {
                 // x[n] = im[n] + i re[n] of the pre-twiddled pair, forward plan.
                 for (int n = 0; n < 32; ++n) {
@@ -74,8 +68,8 @@ public:
                 for (int m = 0; m < 16; ++m) {
                     const std::complex<float> z(out_[m][0], out_[m][1]);
                     const std::complex<float> y(out_[31 - m][0], out_[31 - m][1]);
-                    const std::complex<float> e = even_[m] * z;
-                    const std::complex<float> o = odd_[m] * std::conj(y);
+                    const std::complex<float> e = Mul(even_[m], z);
+                    const std::complex<float> o = Mul(odd_[m], std::conj(y));
                     row[4 * m] = e.real();
                     row[4 * m + 1] = e.imag();
                     row[4 * m + 2] = o.real();
@@ -89,10 +83,11 @@ public:
 private:
     bool real_;
     fftwf_complex *in_, *out_;
-    float *rin_, *rout_;
+    float rin_[32];
     fftwf_plan plan_;
+    FastDct dct_{32, true};
     std::complex<float> pre_[32], even_[16], odd_[16];
-    float delay_[320] = {};
+    float delay_[640] = {};  // two copies of the 320-sample line
     int pos_ = 0;
 };
 

@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 out="${1:-build}"
 
 # The codec tests make real streams at test time (sox signals, lame and ffmpeg encoders) and decode
-# them for reference with libmpg123 and libfaad; the fuzz targets need clang with its runtimes.
+# them for reference with libmpg123 and libfaad; the benchmarks also run FFmpeg's decoders in
+# process (libavcodec); the fuzz targets need clang with its runtimes.
 packages=(cmake g++ make pkg-config binutils libgtest-dev libbenchmark-dev libfftw3-dev libmpfr-dev
-          libgmp-dev sox lame ffmpeg libmpg123-dev libfaad-dev clang libclang-rt-14-dev)
+          libgmp-dev sox lame ffmpeg libmpg123-dev libfaad-dev libavcodec-dev libavutil-dev clang
+          libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

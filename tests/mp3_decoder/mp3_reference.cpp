@@ -8,14 +8,18 @@
 namespace zeltest {
 namespace {
 
-mpg123_handle* NewHandle(bool floatOutput) {
+// True when libmpg123 was built with the decoder named (null: the default, always there).
+bool HasDecoder(const char* name) {
     mpg123_init();
+    if (name == nullptr) return true;
+    for (const char** d = mpg123_decoders(); d != nullptr && *d != nullptr; ++d)
+        if (std::strcmp(*d, name) == 0) return true;
+    return false;
+}
+
+mpg123_handle* NewHandle(bool floatOutput, const char* decoder) {
     int err = MPG123_OK;
-    const char** decoders = mpg123_decoders();
-    const char* choice = nullptr;
-    for (const char** d = decoders; d != nullptr && *d != nullptr; ++d)
-        if (std::strcmp(*d, "generic") == 0) choice = *d;
-    mpg123_handle* mh = mpg123_new(choice, &err);
+    mpg123_handle* mh = mpg123_new(decoder, &err);
     if (mh == nullptr) return nullptr;
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
@@ -30,7 +34,7 @@ mpg123_handle* NewHandle(bool floatOutput) {
 }  // namespace
 
 bool DecodeWithMpg123(const std::vector<uint8_t>& stream, Mpg123Pcm* out) {
-    mpg123_handle* mh = NewHandle(true);
+    mpg123_handle* mh = NewHandle(true, HasDecoder("generic") ? "generic" : nullptr);
     if (mh == nullptr) return false;
     out->decoder = mpg123_current_decoder(mh);
     bool ok = mpg123_open_feed(mh) == MPG123_OK &&
@@ -54,7 +58,13 @@ bool DecodeWithMpg123(const std::vector<uint8_t>& stream, Mpg123Pcm* out) {
     return ok;
 }
 
-Mpg123Session::Mpg123Session(bool floatOutput) : handle(NewHandle(floatOutput)) {}
+Mpg123Session::Mpg123Session(bool floatOutput, const char* decoderName) {
+    if (!HasDecoder(decoderName)) return;
+    mpg123_handle* mh = NewHandle(floatOutput, decoderName);
+    if (mh == nullptr) return;
+    handle = mh;
+    decoder = mpg123_current_decoder(mh);
+}
 
 Mpg123Session::~Mpg123Session() {
     if (handle != nullptr) mpg123_delete(static_cast<mpg123_handle*>(handle));
@@ -64,6 +74,7 @@ size_t Mpg123Session::DecodeAll(const std::vector<uint8_t>& stream,
                                 std::vector<unsigned char>* buf) {
     auto* mh = static_cast<mpg123_handle*>(handle);
     size_t total = 0;
+    if (mh == nullptr) return 0;
     if (mpg123_open_feed(mh) != MPG123_OK ||
         mpg123_feed(mh, stream.data(), stream.size()) != MPG123_OK)
         return 0;

@@ -20,10 +20,13 @@ struct Mpg123Pcm {
 // The whole stream; returns false when libmpg123 cannot decode it.
 bool DecodeWithMpg123(const std::vector<uint8_t>& stream, Mpg123Pcm* out);
 
-// A libmpg123 handle set up as above, for the benchmark: open_feed, feed, decode in a loop.
+// A libmpg123 handle for the benchmark, set up as above (16-bit or float output, no gapless
+// trimming) with the decoder named (null: libmpg123's default, its fastest for this processor):
+// open_feed, feed, decode in a loop.
 struct Mpg123Session {
     void* handle = nullptr;
-    explicit Mpg123Session(bool floatOutput);
+    std::string decoder;  // the decoder that runs; empty when the one named is not built in
+    Mpg123Session(bool floatOutput, const char* decoderName);
     ~Mpg123Session();
     Mpg123Session(const Mpg123Session&) = delete;
     Mpg123Session& operator=(const Mpg123Session&) = delete;
