@@ -15,9 +15,9 @@
 // precision wherever the ratio is not within the fixed-point reciprocal's error of a threshold.
 // In the chain every packer writes into a buffer that ends at the byte of the frame's last
 // written bit (none for a frame whose main data is empty), so a silent granule-channel at the
-// end writes from bit 0 of the byte past the buffer; each granule-channel takes exactly its
-// part2_3_length, and what the readers give back is what the quantiser left (lines, scale
-// factors, side information). A count1 length probed in between must be refused, nothing
+// end (a quarter of the inputs silence the right channel) writes from bit 0 of the byte past the
+// buffer; each granule-channel takes exactly its part2_3_length, and what the readers give back
+// is what the quantiser left (lines, scale factors, side information). A count1 length probed in between must be refused, nothing
 // written, when it leaves the granule or is not a multiple of 4.
 //
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
@@ -431,7 +431,10 @@ void Chain(FuzzedDataProvider& in, size_t off, uint32_t variant) {
                                                                         : in.ConsumeIntegralInRange<int32_t>(-4, 4);
     std::vector<int32_t> overlap[2];
     for (auto& o : overlap) o = in.ConsumeIntegralInRange<int>(0, 3) == 0 ? Signal32(in, 576) : std::vector<int32_t>(576, 0);
-    const std::vector<int16_t> pcm = PcmRuns(in, 1600 * static_cast<size_t>(nch));
+    const bool silentRight = in.ConsumeIntegralInRange<int>(0, 3) == 0;  // its granules code nothing
+    std::vector<int16_t> pcm = PcmRuns(in, 1600 * static_cast<size_t>(nch));
+    if (silentRight && nch == 2)
+        for (size_t i = 1; i < pcm.size(); i += 2) pcm[i] = 0;
 
     // Model, then the analysis filterbank and the MDCT with the model's block types.
     PsyModelState_MP3 state;
@@ -512,7 +515,10 @@ void Chain(FuzzedDataProvider& in, size_t off, uint32_t variant) {
         FUZZ_CHECK(SameBytes(g, side[i]));  // MPEG-1 writes nothing into the record
         const int64_t mid = BitPos(md.data(), w, woff);
         FUZZ_CHECK(mid - before == side[i].part2_3_length - hufSize[i]);
-        if (i == probeAt) ProbeCount1(xr.data() + 576 * i, md, w, woff, h, side[i], count1[i] + probeDelta, hufSize[i]);
+        if (i == probeAt) {
+            const int32_t probe = static_cast<int32_t>(static_cast<uint32_t>(count1[i]) + static_cast<uint32_t>(probeDelta));
+            ProbeCount1(xr.data() + 576 * i, md, w, woff, h, side[i], probe, hufSize[i]);
+        }
         FUZZ_CHECK(zelsHuffmanEncode_MP3_32s1u(xr.data() + 576 * i, &w, &woff, &h, &side[i], count1[i], hufSize[i]) ==
                    StatusOk);
         FUZZ_CHECK(BitPos(md.data(), w, woff) - mid == hufSize[i]);
