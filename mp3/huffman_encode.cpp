@@ -145,7 +145,8 @@ ZelStatus zelsHuffmanEncode_MP3_32s1u(const int32_t* pSrcIx, uint8_t** ppBitStre
         int64_t{g.region0_count} + g.region1_count >= 21 || AboveU(g.count1table_select, 1))
         return StatusBadSideInfo;
     if (h.ID != 1 || h.layer != 1 || AboveU(h.sampling_frequency, 2)) return StatusBadFrameHeader;
-    if (AboveU(count1Len, static_cast<uint32_t>(kLines - 2 * g.big_values)))
+    // Count1 values come in quadruples: a partial one would be dropped unwritten.
+    if (AboveU(count1Len, static_cast<uint32_t>(kLines - 2 * g.big_values)) || (count1Len & 3) != 0)
         return StatusBadSideInfo;
     const HuffmanRegions_MP3 r = HuffmanRegionsOf_MP3(
         g, g.window_switching_flag != 0 && g.block_type != 0, SfbTableLong_MP3[SfbRow_MP3(h)], 36);

@@ -11,7 +11,9 @@
 //   remaining bits are expected to be 0, as they are in a byte this rule began). A packer thus
 //   needs no cleared output buffer.
 // Under both rules no byte before the cursor's byte and no byte after the one holding the last
-// written bit is read or stored. Whole bytes of new bits are stored four at a time.
+// written bit is read or stored; a writer given no bits stores nothing (at offset 0 it reads
+// nothing either, so its cursor may stand right past the caller's data). Whole bytes of new bits
+// are stored four at a time.
 #ifndef ZELAC_VLC_BIT_WRITER_H
 #define ZELAC_VLC_BIT_WRITER_H
 
@@ -31,7 +33,8 @@ template <ByteRule kRule>
 class BasicBitWriter {
 public:
     // Starts at the cursor (byte, offset); offset must be 0..7 and byte writable.
-    BasicBitWriter(uint8_t* byte, int32_t offset) : out_(byte), first_(byte), pending_(offset) {
+    BasicBitWriter(uint8_t* byte, int32_t offset)
+        : out_(byte), first_(byte), startOffset_(offset), pending_(offset) {
         if (offset > 0) {
             acc_ = byte[0] >> (8 - offset);
             if (kRule == ByteRule::kClearLaterBits)
@@ -60,6 +63,9 @@ public:
     void Finish(uint8_t** ppByte, int32_t* pOffset) {
         const int32_t whole = pending_ >> 3;
         const int32_t rest = pending_ & 7;
+        *ppByte = out_ + whole;
+        *pOffset = rest;
+        if (out_ == first_ && pending_ == startOffset_) return;  // no bit put: no byte stored
         for (int32_t i = 0; i < whole; ++i)
             out_[i] = static_cast<uint8_t>(acc_ >> (pending_ - 8 * (i + 1)));
         if (rest > 0) {
@@ -70,13 +76,12 @@ public:
         }
         // The byte begun at an offset takes the new bits ORed into what it held.
         if (kRule == ByteRule::kClearLaterBits) first_[0] |= firstTail_;
-        *ppByte = out_ + whole;
-        *pOffset = rest;
     }
 
 private:
     uint8_t* out_;       // where the first pending bit goes, at its byte's top bit
     uint8_t* first_;     // the cursor's byte at the start
+    int32_t startOffset_;    // the cursor's offset at the start
     uint8_t firstTail_ = 0;  // kClearLaterBits: the first byte's old bits from the offset on
     uint64_t acc_ = 0;   // the pending bits in its low `pending_` bits (higher bits are stale)
     int32_t pending_;    // bits put but not stored yet, 0..31 between calls

@@ -32,24 +32,26 @@ using zeltest::VariantScope;
 constexpr uint8_t kCanary = 0xA5;
 
 // Caller memory of exactly `size` bytes whose first byte lies `offset` bytes (0..63) after a
-// 64-byte boundary. The heap block starts at that boundary, so the sanitizer reports any access
-// past the last byte; the `offset` bytes before the first one hold a canary that Untouched()
-// checks, so a write before the caller's pointer is a finding too.
+// 64-byte boundary. The heap block ends at the last byte, so the sanitizer reports any access
+// past it; the bytes before the first one hold a canary that Untouched() checks, so a write
+// before the caller's pointer is a finding too.
 class ExactBuffer {
 public:
-    ExactBuffer(size_t size, size_t offset = 0) : size_(size), offset_(offset) {
+    ExactBuffer(size_t size, size_t offset = 0)
+        : size_(size), offset_(offset), lead_(offset + size == 0 ? 64 : offset) {
+        // AddressSanitizer gives a zero-byte block one usable byte, so an empty buffer at offset 0
+        // is instead the end of a 64-byte block: an access at its pointer is past the block.
         void* p = nullptr;
-        // A zero-byte block too: the sanitizer reports any access to it.
-        if (posix_memalign(&p, 64, offset + size) != 0 || p == nullptr) std::abort();
+        if (posix_memalign(&p, 64, lead_ + size) != 0 || p == nullptr) std::abort();
         block_ = static_cast<uint8_t*>(p);
-        std::memset(block_, kCanary, offset + size);
+        std::memset(block_, kCanary, lead_ + size);
     }
     ~ExactBuffer() { std::free(block_); }
     ExactBuffer(const ExactBuffer&) = delete;
     ExactBuffer& operator=(const ExactBuffer&) = delete;
 
-    uint8_t* data() const { return block_ + offset_; }
-    uint8_t* head() const { return block_; }  // the `offset` bytes before data()
+    uint8_t* data() const { return block_ + lead_; }
+    uint8_t* head() const { return data() - offset_; }  // the `offset` bytes before data()
     size_t offset() const { return offset_; }
     size_t size() const { return size_; }
     template <typename T>
@@ -59,13 +61,13 @@ public:
 
     // The bytes before data() still hold the canary.
     bool HeadUntouched() const {
-        for (size_t i = 0; i < offset_; ++i)
+        for (size_t i = 0; i < lead_; ++i)
             if (block_[i] != kCanary) return false;
         return true;
     }
     // Every byte, those before data() included, still holds the canary.
     bool Untouched() const {
-        for (size_t i = 0; i < offset_ + size_; ++i)
+        for (size_t i = 0; i < lead_ + size_; ++i)
             if (block_[i] != kCanary) return false;
         return true;
     }
@@ -74,6 +76,7 @@ private:
     uint8_t* block_ = nullptr;
     size_t size_;
     size_t offset_;
+    size_t lead_;  // bytes of the block before data(): `offset`, or 64 for an empty buffer at 0
 };
 
 // Reference stream reading, one bit at a time, most significant bit of each byte first. Bits past

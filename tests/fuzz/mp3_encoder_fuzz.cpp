@@ -1,6 +1,9 @@
 // The Layer III encoder's psychoacoustic model, joint-stereo encoding and forward hybrid MDCT on
 // fuzzed header fields (ID, sampling frequency, mode, mode extension, bit rate), block types,
-// intensity start bands, states and signals.
+// intensity start bands, states and signals; and the whole chain of one MPEG-1 frame as an
+// encoder calls it (model, analysis filterbank and MDCT, joint stereo, quantisation under a
+// fuzzed reservoir, packing of header, side information, scale factors and Huffman data at one
+// cursor) read back with the library's readers.
 //
 // Every array has exactly the size the call's fields give it: the PCM frames the model reads
 // (two chained calls advancing by the frame's granules), one result and side-information record
@@ -10,6 +13,12 @@
 // the same bytes under the other code variant. Joint stereo is checked against its closed form:
 // the mid/side products, the intensity folding, and the position from the energy ratio in double
 // precision wherever the ratio is not within the fixed-point reciprocal's error of a threshold.
+// In the chain every packer writes into a buffer that ends at the byte of the frame's last
+// written bit (none for a frame whose main data is empty), so a silent granule-channel at the
+// end (a quarter of the inputs silence the right channel) writes from bit 0 of the byte past the
+// buffer; each granule-channel takes exactly its part2_3_length, and what the readers give back
+// is what the quantiser left (lines, scale factors, side information). A count1 length probed in between must be refused, nothing
+// written, when it leaves the granule or is not a multiple of 4.
 //
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
 // fuzz-runs: 2000
@@ -28,7 +37,7 @@ using namespace zelfuzz;
 
 namespace {
 
-enum Op { kPsy, kJoint, kMdct, kOps };
+enum Op { kPsy, kJoint, kMdct, kChain, kOps };
 
 template <typename T>
 struct Exact {
@@ -66,6 +75,21 @@ FrameHeader_MP3 Header(FuzzedDataProvider& in) {
     h.mode = SmallOrWild(in, 0, 3);
     h.mode_extension = SmallOrWild(in, 0, 3);
     return h;
+}
+
+// PCM of n samples: runs of one value with jumps between them, so that attacks and steady parts
+// occur.
+std::vector<int16_t> PcmRuns(FuzzedDataProvider& in, size_t n) {
+    std::vector<int16_t> pcm(n, 0);
+    const int kind = in.ConsumeIntegralInRange<int>(0, 3);
+    const int32_t amp = kind == 0 ? 0 : kind == 1 ? 300 : 32767;
+    for (size_t i = 0; i < pcm.size() && in.remaining_bytes() > 0;) {
+        const int16_t v = static_cast<int16_t>(in.ConsumeIntegralInRange<int32_t>(-amp, amp));
+        const size_t run = in.ConsumeIntegralInRange<size_t>(1, 64);
+        const bool alternate = in.ConsumeBool();
+        for (size_t k = 0; k < run && i < pcm.size(); ++k, ++i) pcm[i] = alternate && (k & 1) ? static_cast<int16_t>(-v) : v;
+    }
+    return pcm;
 }
 
 std::vector<int32_t> Signal32(FuzzedDataProvider& in, size_t n) {
@@ -130,16 +154,7 @@ void Psy(FuzzedDataProvider& in, size_t off, uint32_t variant) {
     const int nGr = h.ID == 1 ? 2 : 1;
     // The frames both calls read: the second reads from nGr x 576 on.
     const size_t frames = headerOk ? static_cast<size_t>(nGr * 576 + (nGr - 1) * 576 + 1024) : 0;
-    std::vector<int16_t> pcm(frames * nch, 0);
-    const int kind = in.ConsumeIntegralInRange<int>(0, 3);
-    const int32_t amp = kind == 0 ? 0 : kind == 1 ? 300 : 32767;
-    for (size_t i = 0; i < pcm.size() && in.remaining_bytes() > 0;) {
-        // Runs of one value with jumps between them, so that attacks and steady parts occur.
-        const int16_t v = static_cast<int16_t>(in.ConsumeIntegralInRange<int32_t>(-amp, amp));
-        const size_t run = in.ConsumeIntegralInRange<size_t>(1, 64);
-        const bool alternate = in.ConsumeBool();
-        for (size_t k = 0; k < run && i < pcm.size(); ++k, ++i) pcm[i] = alternate && (k & 1) ? static_cast<int16_t>(-v) : v;
-    }
+    const std::vector<int16_t> pcm = PcmRuns(in, frames * nch);
     PsyModelState_MP3 state{};
     if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
         for (auto& b : state.block) b.pendingBlockType = in.ConsumeIntegral<int32_t>();
@@ -352,9 +367,209 @@ void Mdct(FuzzedDataProvider& in, size_t off, uint32_t variant) {
     FUZZ_CHECK(o2.s == o.s && o2.dst == o.dst && o2.overlap == o.overlap);
 }
 
+// ---- one frame through the whole encoder chain, read back ----
+
+constexpr int32_t kKbps[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr int32_t kRates[3] = {44100, 48000, 32000};
+
+int64_t BitPos(const uint8_t* base, const uint8_t* p, int32_t offset) { return (p - base) * 8 + offset; }
+
+// A count1 length other than the quantiser's, tried on a copy of the main data at the cursor:
+// outside the granule's lines or not a multiple of 4 it is refused; otherwise it codes fewer or
+// more (zero) quadruples, which fit the budget or are refused for it. A refusal writes nothing.
+void ProbeCount1(const int32_t* ix, const ExactBuffer& md, const uint8_t* w, int32_t woff,
+                 const FrameHeader_MP3& h, const GranuleSideInfo_MP3& g, int32_t count1Len, int32_t hufSize) {
+    ExactBuffer copy(md.size(), md.offset());
+    if (md.size() > 0) std::memcpy(copy.data(), md.data(), md.size());
+    uint8_t* p = copy.data() + (w - md.data());
+    int32_t offset = woff;
+    const ZelStatus s = zelsHuffmanEncode_MP3_32s1u(ix, &p, &offset, &h, &g, count1Len, hufSize);
+    const bool bad = static_cast<uint32_t>(count1Len) > static_cast<uint32_t>(576 - 2 * g.big_values) || (count1Len & 3) != 0;
+    FUZZ_CHECK(bad ? s == StatusBadSideInfo : (s == StatusOk || s == StatusBadArgument));
+    if (s == StatusOk) {
+        FUZZ_CHECK(BitPos(copy.data(), p, offset) == BitPos(md.data(), w, woff) + hufSize);
+    } else {
+        FUZZ_CHECK(p == copy.data() + (w - md.data()) && offset == woff);
+        FUZZ_CHECK(md.size() == 0 || std::memcmp(copy.data(), md.data(), md.size()) == 0);
+    }
+}
+
+// The side-information fields the stream carries are read back as written.
+bool SameStreamFields(const GranuleSideInfo_MP3& a, const GranuleSideInfo_MP3& b) {
+    bool same = a.part2_3_length == b.part2_3_length && a.big_values == b.big_values &&
+                a.global_gain == b.global_gain && a.scalefac_compress == b.scalefac_compress &&
+                a.window_switching_flag == b.window_switching_flag && a.block_type == b.block_type &&
+                a.table_select[0] == b.table_select[0] && a.table_select[1] == b.table_select[1] &&
+                a.preflag == b.preflag && a.scalefac_scale == b.scalefac_scale &&
+                a.count1table_select == b.count1table_select;
+    if (a.window_switching_flag != 0) {
+        same = same && a.mixed_block_flag == b.mixed_block_flag;
+        for (int w = 0; w < 3; ++w) same = same && a.subblock_gain[w] == b.subblock_gain[w];
+    } else {
+        same = same && a.table_select[2] == b.table_select[2] && a.region0_count == b.region0_count &&
+               a.region1_count == b.region1_count;
+    }
+    return same;
+}
+
+void Chain(FuzzedDataProvider& in, size_t off, uint32_t variant) {
+    const VariantScope scope(variant);
+    FrameHeader_MP3 h{};
+    h.ID = 1;
+    h.layer = 1;
+    h.sampling_frequency = in.ConsumeIntegralInRange<int32_t>(0, 2);
+    h.bitrate_index = in.ConsumeIntegralInRange<int32_t>(1, 14);
+    h.mode = in.ConsumeIntegralInRange<int32_t>(0, 3);
+    h.protection_bit = in.ConsumeBool() ? 1 : 0;
+    h.padding_bit = in.ConsumeBool() ? 1 : 0;
+    h.crc_check = in.ConsumeIntegral<uint16_t>();
+    const int nch = h.mode == 3 ? 1 : 2;
+    const bool useScfsi = in.ConsumeBool();
+    const uint32_t fill = in.ConsumeIntegral<uint8_t>();
+    const int probeAt = in.ConsumeIntegralInRange<int>(0, 7);  // none from 2 x nch on
+    const int32_t probeDelta = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegral<int32_t>()
+                                                                        : in.ConsumeIntegralInRange<int32_t>(-4, 4);
+    std::vector<int32_t> overlap[2];
+    for (auto& o : overlap) o = in.ConsumeIntegralInRange<int>(0, 3) == 0 ? Signal32(in, 576) : std::vector<int32_t>(576, 0);
+    const bool silentRight = in.ConsumeIntegralInRange<int>(0, 3) == 0;  // its granules code nothing
+    std::vector<int16_t> pcm = PcmRuns(in, 1600 * static_cast<size_t>(nch));
+    if (silentRight && nch == 2)
+        for (size_t i = 1; i < pcm.size(); i += 2) pcm[i] = 0;
+
+    // Model, then the analysis filterbank and the MDCT with the model's block types.
+    PsyModelState_MP3 state;
+    std::memset(&state, 0, sizeof state);
+    PsyGranuleResult_MP3 psy[4] = {};
+    GranuleSideInfo_MP3 side[4] = {};
+    int32_t isBound[6] = {};
+    std::vector<uint32_t> psyWork(25152 / 4);
+    FUZZ_CHECK(zelsPsychoacousticModelTwo_MP3_16s(pcm.data(), psy, isBound, side, &h, &state, 0,
+                                                  reinterpret_cast<uint8_t*>(psyWork.data())) == StatusOk);
+    std::vector<int32_t> xr(4 * 576, 0);
+    for (int ch = 0; ch < nch; ++ch) {
+        std::vector<int16_t> chan(480 + 1600 + 64, 0);  // the analysis window's history first
+        for (int i = 0; i < 1600; ++i) chan[480 + static_cast<size_t>(i)] = pcm[static_cast<size_t>(i * nch + ch)];
+        for (int gr = 0; gr < 2; ++gr) {
+            int32_t sb[576];
+            for (int t = 0; t < 18; ++t)
+                FUZZ_CHECK(zelsAnalysisPQMF_MP3_16s32s(chan.data() + gr * 576 + 32 * t, sb + 32 * t, 1) == StatusOk);
+            const int i = gr * nch + ch;
+            FUZZ_CHECK(zelsMDCTFwd_MP3_32s(sb, xr.data() + 576 * i, side[i].block_type, 0, &h, overlap[ch].data()) == StatusOk);
+        }
+    }
+    int8_t sf[4][40] = {};
+    if (h.mode == 1) {
+        for (int gr = 0; gr < 2; ++gr)
+            FUZZ_CHECK(zelsJointStereoEncode_MP3_32s_I(xr.data() + 576 * 2 * gr, xr.data() + 576 * (2 * gr + 1),
+                                                       reinterpret_cast<uint8_t*>(sf[2 * gr + 1]), &h, side + 2 * gr,
+                                                       isBound + 3 * gr) == StatusOk);
+    }
+    const bool intensity = h.mode == 1 && (h.mode_extension & 1) != 0;
+    int32_t scfsi[8] = {};
+    for (int ch = 0; ch < nch && useScfsi; ++ch) {
+        const bool longBoth = side[ch].block_type != 2 && side[nch + ch].block_type != 2;
+        if (longBoth && !(intensity && ch == 1))
+            for (int k = 0; k < 4; ++k) scfsi[4 * ch + k] = 1;
+    }
+
+    // Quantisation under a reservoir holding a fuzzed share of its limit.
+    BitReservoir_MP3 resv{};
+    FUZZ_CHECK(zelsBitReservoirInit_MP3(&resv, &h) == StatusOk);
+    resv.bitsHeld = static_cast<int32_t>(int64_t{resv.maxBits} * fill / 255) & ~7;
+    const int32_t heldBefore = resv.bitsHeld;
+    const int32_t sideBytes = nch == 1 ? 17 : 32;
+    const int32_t headerBytes = h.protection_bit != 0 ? 4 : 6;
+    const int32_t frameBytes = 144000 * kKbps[h.bitrate_index] / kRates[h.sampling_frequency] + h.padding_bit;
+    const int32_t meanBits = (frameBytes - headerBytes - sideBytes) * 8;
+    int32_t count1[4] = {}, hufSize[4] = {};
+    std::vector<int32_t> qWork(2 * 576);
+    FUZZ_CHECK(zelsQuantize_MP3_32s_I(xr.data(), &sf[0][0], scfsi, count1, hufSize, &h, side, psy, &state, &resv,
+                                      meanBits, isBound, qWork.data()) == StatusOk);
+    FUZZ_CHECK(resv.bitsHeld >= 0 && resv.bitsHeld <= resv.maxBits && resv.bitsHeld % 8 == 0);
+    int64_t total = 0;
+    for (int i = 0; i < 2 * nch; ++i) {
+        const GranuleSideInfo_MP3& g = side[i];
+        FUZZ_CHECK(g.part2_3_length >= 0 && g.part2_3_length <= 4095 && g.global_gain >= 0 && g.global_gain <= 255);
+        FUZZ_CHECK(hufSize[i] >= 0 && hufSize[i] <= g.part2_3_length);
+        FUZZ_CHECK(count1[i] >= 0 && count1[i] % 4 == 0 && count1[i] <= 576 - 2 * g.big_values);
+        total += g.part2_3_length;
+    }
+
+    // Packing: each buffer ends at the byte of its last written bit.
+    ExactBuffer hdr(static_cast<size_t>(headerBytes), off);
+    uint8_t* p = hdr.data();
+    FUZZ_CHECK(zelsPackFrameHeader_MP3(&h, &p) == StatusOk && p == hdr.data() + headerBytes && hdr.HeadUntouched());
+    ExactBuffer sideBuf(static_cast<size_t>(sideBytes), off);
+    p = sideBuf.data();
+    FUZZ_CHECK(zelsPackSideInfo_MP3(side, &p, heldBefore / 8, 0, scfsi, &h) == StatusOk);
+    FUZZ_CHECK(p == sideBuf.data() + sideBytes && sideBuf.HeadUntouched());
+    const size_t mdBytes = static_cast<size_t>((total + 7) / 8);
+    ExactBuffer md(mdBytes, off);
+    uint8_t* w = md.data();
+    int32_t woff = 0;
+    for (int i = 0; i < 2 * nch; ++i) {
+        const int gr = i / nch, ch = i % nch;
+        const int64_t before = BitPos(md.data(), w, woff);
+        GranuleSideInfo_MP3 g = side[i];
+        FUZZ_CHECK(zelsPackScaleFactors_MP3_8s1u(sf[i], &w, &woff, &h, &g, scfsi + 4 * ch, gr, ch) == StatusOk);
+        FUZZ_CHECK(SameBytes(g, side[i]));  // MPEG-1 writes nothing into the record
+        const int64_t mid = BitPos(md.data(), w, woff);
+        FUZZ_CHECK(mid - before == side[i].part2_3_length - hufSize[i]);
+        if (i == probeAt) {
+            const int32_t probe = static_cast<int32_t>(static_cast<uint32_t>(count1[i]) + static_cast<uint32_t>(probeDelta));
+            ProbeCount1(xr.data() + 576 * i, md, w, woff, h, side[i], probe, hufSize[i]);
+        }
+        FUZZ_CHECK(zelsHuffmanEncode_MP3_32s1u(xr.data() + 576 * i, &w, &woff, &h, &side[i], count1[i], hufSize[i]) ==
+                   StatusOk);
+        FUZZ_CHECK(BitPos(md.data(), w, woff) - mid == hufSize[i]);
+    }
+    FUZZ_CHECK(BitPos(md.data(), w, woff) == total && md.HeadUntouched());
+
+    // Read back: header and side information from their exact bytes.
+    FrameHeader_MP3 h2;
+    std::memset(&h2, 0x5A, sizeof h2);
+    p = hdr.data();
+    FUZZ_CHECK(zelsUnpackFrameHeader_MP3(&p, &h2) == StatusOk && p == hdr.data() + headerBytes);
+    if (h.protection_bit != 0) h2.crc_check = h.crc_check;
+    FUZZ_CHECK(SameBytes(h2, h));
+    GranuleSideInfo_MP3 si[4];
+    int32_t mainDataBegin = -1, privateBits = -1, scfsi2[8] = {};
+    p = sideBuf.data();
+    FUZZ_CHECK(zelsUnpackSideInfo_MP3(&p, si, &mainDataBegin, &privateBits, scfsi2, &h2) == StatusOk);
+    FUZZ_CHECK(mainDataBegin == heldBefore / 8 && privateBits == 0);
+    for (int k = 0; k < 4 * nch; ++k) FUZZ_CHECK(scfsi2[k] == scfsi[k]);
+    for (int i = 0; i < 2 * nch; ++i) FUZZ_CHECK(SameStreamFields(si[i], side[i]));
+
+    // Main data as a decoder reads it, from the records it read, with the Huffman readers'
+    // 6 bytes of padding: the quantiser's scale factors and lines, each granule-channel ending
+    // at its part2_3_length. Granule 1 keeps the reused groups in the channel's buffer.
+    ExactBuffer rd(mdBytes + 6, off);
+    std::memset(rd.data(), 0, mdBytes + 6);
+    if (mdBytes > 0) std::memcpy(rd.data(), md.data(), mdBytes);
+    uint8_t* r = rd.data();
+    int32_t roff = 0;
+    int8_t decoded[2][40];
+    std::memset(decoded, 0x55, sizeof decoded);
+    for (int i = 0; i < 2 * nch; ++i) {
+        const int gr = i / nch, ch = i % nch;
+        const int64_t start = BitPos(rd.data(), r, roff);
+        GranuleSideInfo_MP3 g = si[i];
+        FUZZ_CHECK(zelsUnpackScaleFactors_MP3_1u8s(&r, &roff, decoded[ch], &g, scfsi2 + 4 * ch, &h2, gr, ch) == StatusOk);
+        const int64_t sfBits = BitPos(rd.data(), r, roff) - start;
+        FUZZ_CHECK(sfBits == side[i].part2_3_length - hufSize[i]);
+        const size_t coded = g.block_type == 2 ? (g.mixed_block_flag != 0 ? 35 : 36) : 21;
+        FUZZ_CHECK(std::memcmp(decoded[ch], sf[i], coded) == 0);
+        int32_t ix[576], bound = -1;
+        FUZZ_CHECK(zelsHuffmanDecode_MP3_1u32s(&r, &roff, ix, &bound, &g, &h2,
+                                               g.part2_3_length - static_cast<int32_t>(sfBits)) == StatusOk);
+        FUZZ_CHECK(BitPos(rd.data(), r, roff) - start == g.part2_3_length);
+        FUZZ_CHECK(std::memcmp(ix, xr.data() + 576 * i, sizeof ix) == 0);
+    }
+}
+
 // A few inputs per export (the data provider takes the export from the last byte).
 void MakeSeeds(const std::string& dir) {
-    zelfuzz::WritePatternSeeds(dir, kOps, 3, 41, 13, [](int op) { return size_t(op == kPsy ? 6000 : 2400); });
+    zelfuzz::WritePatternSeeds(dir, kOps, 3, 41, 13, [](int op) { return size_t(op == kPsy || op == kChain ? 6000 : 2400); });
 }
 
 }  // namespace
@@ -372,7 +587,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op) {
         case kPsy: Psy(in, off, variant); break;
         case kJoint: Joint(in, off, variant); break;
-        default: Mdct(in, off, variant); break;
+        case kMdct: Mdct(in, off, variant); break;
+        default: Chain(in, off, variant); break;
     }
     return 0;
 }

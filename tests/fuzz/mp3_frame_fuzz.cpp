@@ -4,9 +4,11 @@
 //
 // Every reader gets a buffer that ends at its documented read bound: the 4 or 6 header bytes,
 // the exact side information, the bytes holding the scale-factor bits, and the Huffman budget
-// plus 6 bytes. What was read is written back and compared bit for bit; decoded spectra are
-// encoded again and decoded to the same values, and the caller-table form with the built-in
-// tables decodes like the built-in form. Seeds: frames of lame streams work well (the byte
+// plus 6 bytes. Every writer gets one that ends at the byte of its last written bit (none when a
+// call writes no bit from bit 0). What was read is written back and compared bit for bit;
+// decoded spectra are encoded again and decoded to the same values (a count1 length that is not
+// a multiple of 4 refused, nothing written), and the caller-table form with the built-in tables
+// decodes like the built-in form. Seeds: frames of lame streams work well (the byte
 // layout is a plain frame).
 // fuzz-runs: 20000
 // fuzz-max-len: 2048
@@ -57,15 +59,15 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& md, int64_t from, int64_t
 void CheckGranule(const FrameHeader_MP3& h, GranuleSideInfo_MP3 g, const int32_t* scfsi, int gr, int ch,
                   const std::vector<uint8_t>& md, int64_t bit) {
     const int32_t lead = static_cast<int32_t>(bit & 7);
-    // Scale factors: the buffer ends at the byte of their last bit.
+    // Scale factors: the buffer ends at the byte of their last bit (no byte for no bits at bit 0).
     const bool sfcOk = h.ID == 1 ? static_cast<uint32_t>(g.scalefac_compress) <= 15
                                  : static_cast<uint32_t>(g.scalefac_compress) <= 511;
     if (!sfcOk) return;
     const int64_t sfBits = ScaleFactorBits(h, g, scfsi, gr, ch);
-    const size_t sfBytes = static_cast<size_t>((lead + sfBits + 7) / 8) + (lead + sfBits == 0);
+    const size_t sfBytes = static_cast<size_t>((lead + sfBits + 7) / 8);
     std::vector<uint8_t> sfStream = Slice(md, bit, sfBits, sfBytes);
     ExactBuffer sfBuf(sfBytes);
-    std::memcpy(sfBuf.data(), sfStream.data(), sfBytes);
+    if (sfBytes > 0) std::memcpy(sfBuf.data(), sfStream.data(), sfBytes);
     int8_t sf[40];
     std::memset(sf, 0, sizeof sf);
     uint8_t* p = sfBuf.data();
@@ -76,7 +78,7 @@ void CheckGranule(const FrameHeader_MP3& h, GranuleSideInfo_MP3 g, const int32_t
     int8_t back[40];
     for (int i = 0; i < 40; ++i) back[i] = static_cast<int8_t>(sf[i] < 0 ? -sf[i] : sf[i]);
     ExactBuffer out(sfBytes);
-    std::memset(out.data(), 0, sfBytes);
+    if (sfBytes > 0) std::memset(out.data(), 0, sfBytes);
     uint8_t* w = out.data();
     int32_t woff = lead;
     GranuleSideInfo_MP3 gw = g;
@@ -109,18 +111,35 @@ void CheckGranule(const FrameHeader_MP3& h, GranuleSideInfo_MP3 g, const int32_t
     if (s != StatusOk) return;
     FUZZ_CHECK((p - hb.data()) * 8 + off == hl + int64_t{hufSize});
     FUZZ_CHECK(std::memcmp(is, is2, sizeof is) == 0 && bound == bound2);
-    // Encoded again and decoded: the same spectrum (a zero budget decodes to zeros whatever
-    // big_values says, so it has nothing to encode back).
-    if (h.ID != 1 || hufSize == 0) return;
+    // Encoded again, into a buffer that ends at the byte of the last budget bit, and decoded: the
+    // same spectrum. A zero budget decodes to zeros whatever big_values says: encoded back with
+    // no big values, it writes no bit.
+    if (h.ID != 1) return;
+    if (hufSize == 0) g.big_values = 0;
     const int32_t b = 2 * g.big_values;
     const int32_t count1Len = bound > b ? (bound - b + 3) / 4 * 4 : 0;
-    std::vector<uint8_t> enc(static_cast<size_t>((hl + int64_t{hufSize} + 7) / 8 + 6), 0);
+    const size_t encBytes = static_cast<size_t>((hl + int64_t{hufSize} + 7) / 8);
+    ExactBuffer enc(encBytes);
+    if (encBytes > 0) std::memset(enc.data(), 0, encBytes);
+    // A partial quadruple more is refused before anything is written.
+    const int32_t partial = count1Len + 1 + (bound & 1) + (bound >> 1 & 1);
+    if (partial <= 576 - b) {
+        w = enc.data();
+        woff = hl;
+        FUZZ_CHECK(zelsHuffmanEncode_MP3_32s1u(is, &w, &woff, &h, &g, partial, hufSize) == StatusBadSideInfo);
+        FUZZ_CHECK(w == enc.data() && woff == hl);
+        for (size_t i = 0; i < encBytes; ++i) FUZZ_CHECK(enc.data()[i] == 0);
+    }
     w = enc.data();
     woff = hl;
     FUZZ_CHECK(zelsHuffmanEncode_MP3_32s1u(is, &w, &woff, &h, &g, count1Len, hufSize) == StatusOk);
     FUZZ_CHECK((w - enc.data()) * 8 + woff == hl + int64_t{hufSize});
+    if (hufSize == 0) return;
+    // The decoder may read 6 bytes past the budget's last byte.
+    std::vector<uint8_t> encoded(encBytes + 6, 0);
+    std::memcpy(encoded.data(), enc.data(), encBytes);
     int32_t again[576];
-    p = enc.data();
+    p = encoded.data();
     off = hl;
     FUZZ_CHECK(zelsHuffmanDecode_MP3_1u32s(&p, &off, again, &bound2, &g, &h, hufSize) == StatusOk);
     FUZZ_CHECK(std::memcmp(is, again, sizeof is) == 0 && bound2 == bound);

@@ -450,6 +450,9 @@ TEST(Mp3Huffman, EncoderChecksInOrderWriteNothing) {
         {"LSF", lsf, Side(plain), 0, 0, 1000, 0, 0, StatusBadFrameHeader},
         {"count1Len beyond the granule", ok, Side(plain), 0, 560, 1000, 0, 0, StatusBadSideInfo},
         {"count1Len -4", ok, Side(plain), 0, -4, 1000, 0, 0, StatusBadSideInfo},
+        {"count1Len 3, a partial quadruple", ok, Side([](GranuleSideInfo_MP3& g) { g.big_values = 0; }), 0, 3, 100, 0,
+         1, StatusBadSideInfo},
+        {"count1Len 6", ok, Side(plain), 0, 6, 1000, 24, -1, StatusBadSideInfo},
         {"table_select 32", ok, Side([](GranuleSideInfo_MP3& g) { g.table_select[0] = 32; }), 0, 0, 1000, 0, 0,
          StatusBadSideInfo},
         {"table_select -1", ok, Side([](GranuleSideInfo_MP3& g) { g.table_select[1] = -1; }), 0, 0, 1000, 0, 0,
@@ -494,6 +497,35 @@ TEST(Mp3Huffman, EncoderChecksInOrderWriteNothing) {
     EXPECT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, nullptr, &ok, &g, 0, 0), StatusNullPointer);
     EXPECT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, &off, nullptr, &g, 0, 0), StatusNullPointer);
     EXPECT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, &off, &ok, nullptr, 0, 0), StatusNullPointer);
+}
+
+// A granule-channel that codes nothing (hufSize 0) writes no bit, so it stores no byte: its
+// cursor may stand at bit 0 right past the caller's buffer, as after a main-data buffer sized to
+// the bits of the granule-channels before it.
+TEST(Mp3Huffman, ZeroBitsTouchNoByte) {
+    const FrameHeader_MP3 h = Header();
+    const std::vector<int32_t> ix(576, 0);
+    GranuleSideInfo_MP3 empty{};
+    GranuleSideInfo_MP3 table0{};  // big values coded with table 0 cost nothing
+    table0.big_values = 20;
+    table0.region0_count = 2, table0.region1_count = 1;
+    for (const GranuleSideInfo_MP3& g : {empty, table0}) {
+        SCOPED_TRACE(g.big_values);
+        zeltest::GuardedBuffer buf({}, zeltest::GuardedBuffer::kEndAtGuard);
+        uint8_t* w = buf.data();
+        int32_t off = 0;
+        ASSERT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, &off, &h, &g, 0, 0), StatusOk);
+        EXPECT_EQ(w, buf.data());
+        EXPECT_EQ(off, 0);
+        // Within a byte: the byte keeps all its bits.
+        zeltest::GuardedBuffer one({0xB6}, zeltest::GuardedBuffer::kEndAtGuard);
+        w = one.data();
+        off = 5;
+        ASSERT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, &off, &h, &g, 0, 0), StatusOk);
+        EXPECT_EQ(w, one.data());
+        EXPECT_EQ(off, 5);
+        EXPECT_EQ(one.data()[0], 0xB6);
+    }
 }
 
 // All-zero values, no regions, 13 bits of stuffing from offset 3: five bits complete the byte,

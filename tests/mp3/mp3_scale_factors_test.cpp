@@ -326,4 +326,42 @@ TEST(Mp3ScaleFactors, ReadsEndAtTheLastByteOfTheirBits) {
     }
 }
 
+// Nothing to code (every length 0, or every group reused in granule 1): no byte is stored, so
+// the cursor may stand at bit 0 right past the caller's buffer.
+TEST(Mp3ScaleFactors, PackingNothingTouchesNoByte) {
+    struct Case {
+        const char* what;
+        FrameHeader_MP3 h;
+        GranuleSideInfo_MP3 g;
+        int32_t scfsi, gr;
+    };
+    const Case cases[] = {
+        {"MPEG-1 long, scalefac_compress 0", Header(1, 0, 0), Record(0, 0, 0), 0, 0},
+        {"MPEG-1 short, scalefac_compress 0", Header(1, 0, 0), Record(0, 2, 0), 0, 1},
+        {"MPEG-1 granule 1, every group reused", Header(1, 0, 0), Record(15, 0, 0), 1, 1},
+        {"LSF, scalefac_compress 0", Header(0, 1, 0), Record(0, 0, 0), 0, 0},
+    };
+    int8_t sf[40];
+    std::memset(sf, 5, sizeof sf);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t scfsi[4] = {c.scfsi, c.scfsi, c.scfsi, c.scfsi};
+        GranuleSideInfo_MP3 g = c.g;
+        zeltest::GuardedBuffer buf({}, zeltest::GuardedBuffer::kEndAtGuard);
+        uint8_t* p = buf.data();
+        int32_t off = 0;
+        ASSERT_EQ(zelsPackScaleFactors_MP3_8s1u(sf, &p, &off, &c.h, &g, scfsi, c.gr, 0), StatusOk);
+        EXPECT_EQ(p, buf.data());
+        EXPECT_EQ(off, 0);
+        // Within a byte: the byte keeps all its bits.
+        zeltest::GuardedBuffer one({0x9D}, zeltest::GuardedBuffer::kEndAtGuard);
+        p = one.data();
+        off = 3;
+        ASSERT_EQ(zelsPackScaleFactors_MP3_8s1u(sf, &p, &off, &c.h, &g, scfsi, c.gr, 0), StatusOk);
+        EXPECT_EQ(p, one.data());
+        EXPECT_EQ(off, 3);
+        EXPECT_EQ(one.data()[0], 0x9D);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "tests/common/guarded_buffer.h"
 #include "tests/vlc/vlc_encode_test_bits.h"
 #include "vlc/bit_writer.h"
 
@@ -57,6 +58,34 @@ TEST(BitWriter, StoresNoByteAfterTheLastBit) {
         EXPECT_EQ(*one, static_cast<uint8_t>((0x5A & ~(0xFFu >> offset)) | (0xFFu >> offset)));
         delete[] one;
     }
+}
+
+// A writer given no bits (puts of 0 bits included) stores no byte under either byte rule, so at
+// offset 0 its cursor may stand right past the caller's buffer. (The offset comes from a
+// volatile so that the compiler cannot drop a store of an unchanged byte.)
+volatile int32_t zeroOffset = 0;
+
+template <class Writer>
+void ExpectNoBitsNoByte() {
+    zeltest::GuardedBuffer buf({}, zeltest::GuardedBuffer::kEndAtGuard);
+    Writer w(buf.data(), zeroOffset);
+    w.Put(0xFFFFFFFFu, 0);
+    uint8_t* end = nullptr;
+    int32_t offset = -1;
+    w.Finish(&end, &offset);
+    EXPECT_EQ(end, buf.data());
+    EXPECT_EQ(offset, 0);
+}
+
+TEST(BitWriter, NoBitsStoreNoByte) {
+    ExpectNoBitsNoByte<zel::BitWriter>();
+    ExpectNoBitsNoByte<zel::BitWriterMP3>();
+    zeltest::GuardedBuffer buf({}, zeltest::GuardedBuffer::kEndAtGuard);
+    uint8_t* p = buf.data();
+    int32_t offset = zeroOffset;
+    zel::PutBitsExact(&p, &offset, 0x7, 0);
+    EXPECT_EQ(p, buf.data());
+    EXPECT_EQ(offset, 0);
 }
 
 }  // namespace
