@@ -510,10 +510,10 @@ TEST(SbrPredictFixedVariants, BothVariantsGiveIdenticalBits) {
 
 }  // namespace
 
-// The one-band steps transcribed literally, in 64-bit arithmetic, with a flag for every place
+// The one-band steps written out one by one, in 64-bit arithmetic, with a flag for every place
 // where a 32-bit implementation would wrap or shift by 32 or more: where it does not, the library's
 // results must be the same bits.
-namespace literal {
+namespace stepwise {
 
 int Clz(uint32_t x) {
     return x ? __builtin_clz(x) : 32;
@@ -656,7 +656,7 @@ Result Run(const std::vector<std::pair<int32_t, int32_t>>& x, int32_t len, bool 
     return out;
 }
 
-}  // namespace literal
+}  // namespace stepwise
 
 namespace {
 
@@ -671,7 +671,7 @@ TEST_P(SbrPredictFixed, SameBitsAsTheStepsWhereNothingWraps) {
                     cx[j] = {b.hq[j * 5 + Band::kBand].re, b.hq[j * 5 + Band::kBand].im};
                     rx[j] = {b.lp[j * 5 + Band::kBand], 0};
                 }
-                const literal::Result h = literal::Run(cx, len, false, 1);
+                const stepwise::Result h = stepwise::Run(cx, len, false, 1);
                 if (h.comparable) {
                     const HqOut got = RunHq(b, len);
                     EXPECT_EQ(got.a0.re, h.a0re) << len << " " << e << " " << seed;
@@ -681,7 +681,7 @@ TEST_P(SbrPredictFixed, SameBitsAsTheStepsWhereNothingWraps) {
                     ++compared;
                 }
                 for (int32_t flag : {0, 1}) {
-                    const literal::Result l = literal::Run(rx, len, true, flag);
+                    const stepwise::Result l = stepwise::Run(rx, len, true, flag);
                     if (!l.comparable) continue;
                     const LpOut got = RunLp(b, len, flag);
                     EXPECT_EQ(got.a0, l.a0re) << len << " " << e << " " << seed << " flag " << flag;

@@ -53,7 +53,7 @@ private:
 };
 
 // Many consecutive blocks (the ring wraps several times), new taps on every call: every output
-// equals the specified summation order bit for bit and the double FIR within float rounding; the
+// equals FilterInOrder's summation order bit for bit and the double FIR within float rounding; the
 // position advances by one slot per call.
 TEST_P(FIRBlockFilter, MatchesSummationOrderAndDoubleFir) {
     const auto [variant, order, len, inPlace, offset] = GetParam();

@@ -153,7 +153,7 @@ TEST_P(VlcEncode, WritesWordsWithTheFillRule) {
     }
 }
 
-// The word-wise rewrite described for this encoder, taken literally (it rereads and rewrites
+// A model of the encoder's word-wise rewrite, word by word (it rereads and rewrites
 // the whole aligned word, bytes before the cursor included): the expected stream.
 void ReferenceEncode(uint8_t* base, int64_t* pos, int32_t* offset, uint32_t c, int32_t len) {
     auto load = [&](int64_t at) {
@@ -184,7 +184,7 @@ void ReferenceEncode(uint8_t* base, int64_t* pos, int32_t* offset, uint32_t c, i
 }
 
 // Codes of every length 1..32 from every start position of a word: the block encoder, value
-// by value encoding and the literal word-wise model give the same bytes and cursor, and the
+// by value encoding and the word-wise model give the same bytes and cursor, and the
 // counter gives the bits the cursor moved.
 TEST_P(VlcEncode, BlockMatchesOneByOneAndTheWordModel) {
     const auto table = zeltest::UnaryTable(-5, 32);  // value v: length v + 6
