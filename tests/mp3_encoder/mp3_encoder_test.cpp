@@ -241,18 +241,16 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
     const double leak = 10 * std::log10(std::max(right, 1.0) / left);
     std::printf("one silent channel: right/left energy %.1f dB (intensity %d frames)\n", leak, silent.report.intensityFrames);
 
-    // The peer on the same signals (lame, decoded by libmpg123), for the record.
-    const auto lameSnr = [](Mp3Signal sig, int kbps, char mode, int channels, int ch) {
-        Mp3Encoding e;
-        e.signal = sig, e.rate = 44100, e.channels = channels, e.mode = mode, e.cbrKbps = kbps;
-        const std::vector<uint8_t> stream = zeltest::MakeMp3Stream(e);
+    // The peer on the same PCM (lame, decoded by libmpg123), for the record.
+    const auto lameSnr = [](const std::vector<int16_t>& in, int kbps, char mode, int channels, int ch) {
+        const std::vector<uint8_t> stream = zeltest::LameEncodePcm(in, 44100, channels, mode, kbps);
         int decodedChannels = 0;
         const std::vector<int16_t> out = zeltest::Mpg123DecodePcm(stream, &decodedChannels);
-        return AlignedSnr(Signal(sig, 44100, channels), out, channels, ch, true);
+        return AlignedSnr(in, out, channels, ch, true);
     };
-    std::printf("lame (level fitted): 440 Hz tone %.2f dB; joint chirp 96 %.2f / %.2f dB; chirp stereo 128 %.2f dB\n",
-                lameSnr(Mp3Signal::kSine, 128, 'm', 1, 0), lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 0),
-                lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 1), lameSnr(Mp3Signal::kChirp, 128, 's', 2, 0));
+    std::printf("lame (level fitted): 1 kHz tone %.2f dB; joint chirp 96 %.2f / %.2f dB; chirp stereo 128 %.2f dB\n",
+                lameSnr(tone.in, 128, 'm', 1, 0), lameSnr(joint.in, 96, 'j', 2, 0), lameSnr(joint.in, 96, 'j', 2, 1),
+                lameSnr(plain.in, 128, 's', 2, 0));
 
     // Measured once (57.0, 29.7 / 27.2, 37.6 and 33.7 dB), pinned with a small margin.
     EXPECT_GT(toneSnr, 56.5);
