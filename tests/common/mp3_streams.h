@@ -43,9 +43,8 @@ std::string MakeSignalWav(const TempDir& dir, const Mp3Encoding& e, const std::s
 std::vector<uint8_t> MakeMp3Stream(const Mp3Encoding& e);
 
 // The lame stream (-t, no tag frame, constant bit rate, output at the input's rate) of interleaved
-// 16-bit PCM,
-// handed to lame as raw samples so that it codes exactly these; fails the current test on a tool
-// error. mode is lame's -m (m for one channel).
+// 16-bit PCM, handed to lame as raw samples so that it codes exactly these; fails the current test
+// on a tool error. mode is lame's -m (m for one channel).
 std::vector<uint8_t> LameEncodePcm(const std::vector<int16_t>& pcm, int rate, int channels, char mode,
                                    int cbrKbps);
 

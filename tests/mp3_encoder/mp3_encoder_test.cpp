@@ -263,4 +263,41 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
     EXPECT_LT(leak, -60);
 }
 
+// Where the frames' bits go: the tone, the chirps and noise at 320 kb/s, summed over the stream.
+// Every frame bit is coded or held by the reservoir (whose one fill, up to 4088 bits, is the rest
+// of a one-second stream); the padding bits are few.
+TEST(Mp3Encoder, FrameBitsGoIntoCodedData) {
+    const std::vector<int16_t> tone1k = Tone1k(44100, 1);
+    struct Row {
+        Case c;
+        const std::vector<int16_t>* pcm;
+    };
+    const Row rows[] = {
+        {{"1 kHz tone mono 128", Mp3Signal::kSine, 44100, 128, 3}, &tone1k},
+        {{"chirp joint 96", Mp3Signal::kChirp, 44100, 96, 1}, nullptr},
+        {{"chirp stereo 128", Mp3Signal::kChirp, 44100, 128, 0}, nullptr},
+        {{"noise joint 320", Mp3Signal::kNoise, 44100, 320, 1}, nullptr},
+    };
+    for (const Row& row : rows) {
+        const Result r = EncodeAndDecode(row.c, row.pcm);
+        if (HasFailure()) return;
+        double mean = 0, part23 = 0, sf = 0, code = 0, stuffing = 0;
+        int unused = 0;
+        for (const zeltest::Mp3FrameBits& b : r.report.bits) {
+            mean += b.meanBits, part23 += b.part23, sf += b.scaleFactorBits, code += b.codeBits;
+            stuffing += b.stuffing, unused += b.Unused();
+        }
+        const int held = r.report.bits.back().heldAfter;
+        std::printf("%s, shares of the frames' bits: part2_3 %.1f %% (scale factors %.1f %%, Huffman codes %.1f %%, "
+                    "padding %.2f %%), reservoir at the end %d bits, unused %d bits\n",
+                    row.c.name, 100 * part23 / mean, 100 * sf / mean, 100 * code / mean, 100 * stuffing / mean, held,
+                    unused);
+        EXPECT_EQ(part23 + held + unused, mean) << row.c.name;
+        EXPECT_EQ(unused, 0) << row.c.name;
+        // Measured once (96.1, 95.3, 96.3 and 98.5 % coded; 0.65, 0.15, 0.31 and 1.46 % padding).
+        EXPECT_GT((sf + code) / mean, 0.94) << row.c.name;
+        EXPECT_LT(stuffing / mean, 0.02) << row.c.name;
+    }
+}
+
 }  // namespace
