@@ -1,6 +1,7 @@
 // Real Layer III streams for the tests: short sox signals (or the caller's PCM) encoded by Debian's
-// lame at test time in a temporary folder (fixed argument vectors, no shell), split into frames, with each frame's main
-// data assembled from main_data_begin. Tools that are missing fail the test, they do not skip it.
+// lame at test time in a temporary folder (fixed argument vectors, no shell), split into frames,
+// with each frame's main data assembled from main_data_begin. Tools that are missing fail the
+// test, they do not skip it.
 #ifndef ZELAC_TESTS_COMMON_MP3_STREAMS_H
 #define ZELAC_TESTS_COMMON_MP3_STREAMS_H
 
