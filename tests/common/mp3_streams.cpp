@@ -77,6 +77,29 @@ std::vector<uint8_t> MakeMp3Stream(const Mp3Encoding& e) {
     return bytes;
 }
 
+std::vector<uint8_t> LameEncodePcm(const std::vector<int16_t>& pcm, int rate, int channels, char mode,
+                                   int cbrKbps) {
+    TempDir dir;
+    const std::string raw = dir.File("signal.raw");
+    const std::string mp3 = dir.File("signal.mp3");
+    {
+        std::ofstream f(raw, std::ios::binary);
+        for (const int16_t v : pcm) {
+            const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+            f.write(bytes, 2);
+        }
+        EXPECT_TRUE(f.good()) << "cannot write " << raw;
+    }
+    EXPECT_TRUE(channels == 2 || mode == 'm') << "one channel is lame's mode m";
+    const std::vector<std::string> argv = {"lame", "-t", "--quiet", "-r", "-s", KiloHertz(rate), "--bitwidth", "16",
+                                           "--signed", "--little-endian", "--resample", KiloHertz(rate), "-m",
+                                           std::string(1, mode), "--cbr", "-b", std::to_string(cbrKbps), raw, mp3};
+    EXPECT_TRUE(RunTool(argv)) << "lame failed (is it installed?)";
+    std::vector<uint8_t> bytes = ReadFileBytes(mp3);
+    EXPECT_FALSE(bytes.empty()) << "lame wrote no stream";
+    return bytes;
+}
+
 size_t Mp3FrameLength(const uint8_t* h) {
     static const int kKbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256,
                                        320, 0};

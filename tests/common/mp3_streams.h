@@ -1,6 +1,7 @@
-// Real Layer III streams for the tests: short sox signals encoded by Debian's lame at test time in
-// a temporary folder (fixed argument vectors, no shell), split into frames, with each frame's main
-// data assembled from main_data_begin. Tools that are missing fail the test, they do not skip it.
+// Real Layer III streams for the tests: short sox signals (or the caller's PCM) encoded by Debian's
+// lame at test time in a temporary folder (fixed argument vectors, no shell), split into frames,
+// with each frame's main data assembled from main_data_begin. Tools that are missing fail the
+// test, they do not skip it.
 #ifndef ZELAC_TESTS_COMMON_MP3_STREAMS_H
 #define ZELAC_TESTS_COMMON_MP3_STREAMS_H
 
@@ -41,6 +42,12 @@ std::string MakeSignalWav(const TempDir& dir, const Mp3Encoding& e, const std::s
 
 // The lame stream (-t, no tag frame) of the signal; fails the current test on a tool error.
 std::vector<uint8_t> MakeMp3Stream(const Mp3Encoding& e);
+
+// The lame stream (-t, no tag frame, constant bit rate, output at the input's rate) of interleaved
+// 16-bit PCM, handed to lame as raw samples so that it codes exactly these; fails the current test
+// on a tool error. mode is lame's -m (m for one channel).
+std::vector<uint8_t> LameEncodePcm(const std::vector<int16_t>& pcm, int rate, int channels, char mode,
+                                   int cbrKbps);
 
 // One frame of a stream, as its header and side information say (read by this helper alone).
 struct Mp3FrameView {

@@ -1,6 +1,7 @@
 // The encoder assembled from the exports on sox signals: every stream is decoded by libmpg123
 // frame by frame, the encoder's own checks (reservoir, field widths, Huffman sizes, main-data
-// placement) hold on every frame, and the delay-aligned SNR of tone and stereo signals is pinned.
+// placement) hold on every frame, the delay-aligned SNR of tone and stereo signals is pinned, and
+// the frames' bits are accounted for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -222,6 +223,8 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
     const std::vector<int16_t> tone1k = Tone1k(44100, 1);
     const Result tone = EncodeAndDecode({"1 kHz tone mono 44.1k 128", Mp3Signal::kSine, 44100, 128, 3}, &tone1k);
     const double toneSnr = AlignedSnr(tone.in, tone.out, 1, 0);
+    const Result tone320 = EncodeAndDecode({"1 kHz tone mono 44.1k 320", Mp3Signal::kSine, 44100, 320, 3}, &tone1k);
+    const double tone320Snr = AlignedSnr(tone320.in, tone320.out, 1, 0);
     const Result joint = EncodeAndDecode({"chirp joint 96", Mp3Signal::kChirp, 44100, 96, 1});
     const double jl = AlignedSnr(joint.in, joint.out, 2, 0), jr = AlignedSnr(joint.in, joint.out, 2, 1);
     const Result plain = EncodeAndDecode({"chirp stereo 128", Mp3Signal::kChirp, 44100, 128, 0});
@@ -239,23 +242,24 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
         right += static_cast<double>(silent.out[i + 1]) * silent.out[i + 1];
     }
     const double leak = 10 * std::log10(std::max(right, 1.0) / left);
+    std::printf("1 kHz tone at 320 kb/s: %.2f dB\n", tone320Snr);
     std::printf("one silent channel: right/left energy %.1f dB (intensity %d frames)\n", leak, silent.report.intensityFrames);
 
-    // The peer on the same signals (lame, decoded by libmpg123), for the record.
-    const auto lameSnr = [](Mp3Signal sig, int kbps, char mode, int channels, int ch) {
-        Mp3Encoding e;
-        e.signal = sig, e.rate = 44100, e.channels = channels, e.mode = mode, e.cbrKbps = kbps;
-        const std::vector<uint8_t> stream = zeltest::MakeMp3Stream(e);
+    // The peer on the same PCM (lame, decoded by libmpg123), for the record.
+    const auto lameSnr = [](const std::vector<int16_t>& in, int kbps, char mode, int channels, int ch) {
+        const std::vector<uint8_t> stream = zeltest::LameEncodePcm(in, 44100, channels, mode, kbps);
         int decodedChannels = 0;
         const std::vector<int16_t> out = zeltest::Mpg123DecodePcm(stream, &decodedChannels);
-        return AlignedSnr(Signal(sig, 44100, channels), out, channels, ch, true);
+        return AlignedSnr(in, out, channels, ch, true);
     };
-    std::printf("lame (level fitted): 440 Hz tone %.2f dB; joint chirp 96 %.2f / %.2f dB; chirp stereo 128 %.2f dB\n",
-                lameSnr(Mp3Signal::kSine, 128, 'm', 1, 0), lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 0),
-                lameSnr(Mp3Signal::kChirp, 96, 'j', 2, 1), lameSnr(Mp3Signal::kChirp, 128, 's', 2, 0));
+    std::printf("lame (level fitted): 1 kHz tone %.2f dB (%.2f dB at 320 kb/s); joint chirp 96 %.2f / %.2f dB; "
+                "chirp stereo 128 %.2f dB\n",
+                lameSnr(tone.in, 128, 'm', 1, 0), lameSnr(tone.in, 320, 'm', 1, 0), lameSnr(joint.in, 96, 'j', 2, 0),
+                lameSnr(joint.in, 96, 'j', 2, 1), lameSnr(plain.in, 128, 's', 2, 0));
 
-    // Measured once (57.0, 29.7 / 27.2, 37.6 and 33.7 dB), pinned with a small margin.
+    // Measured once (57.0, 29.7 / 27.2, 37.6 and 33.7 dB; 64.0 dB at 320 kb/s), pinned with a small margin.
     EXPECT_GT(toneSnr, 56.5);
+    EXPECT_GT(tone320Snr, 63.5);
     EXPECT_GT(jl, 29.0);
     EXPECT_GT(jr, 26.5);
     EXPECT_GT(pl, 37.0);
@@ -263,6 +267,46 @@ TEST(Mp3Encoder, ToneAndStereoSnr) {
     EXPECT_GT(rl, pl - 5);
     EXPECT_GT(joint.report.intensityFrames, 0);
     EXPECT_LT(leak, -60);
+}
+
+// Where the frames' bits go, summed over the stream: every frame bit is coded or held by the
+// reservoir (whose one fill, up to 4088 bits, is the rest of a one-second stream), but the 2 bits
+// by which a padded mono frame at 320 kb/s exceeds two 4095-bit part2_3_length fields. The padding
+// is small, but for the tone at 320 kb/s: the search stops at the step where its largest values
+// reach the escape range (8191), and the bits it cannot use pad.
+TEST(Mp3Encoder, FrameBitsGoIntoCodedData) {
+    const std::vector<int16_t> tone1k = Tone1k(44100, 1);
+    struct Row {
+        Case c;
+        const std::vector<int16_t>* pcm;
+        double minCoded, maxPadding;  // shares of the frames' bits
+    };
+    // Measured once: 96.1, 95.3, 96.3, 98.5 and 77.8 % coded; 0.65, 0.15, 0.31, 1.46 and 22.2 %
+    // padding.
+    const Row rows[] = {
+        {{"1 kHz tone mono 128", Mp3Signal::kSine, 44100, 128, 3}, &tone1k, 0.94, 0.02},
+        {{"chirp joint 96", Mp3Signal::kChirp, 44100, 96, 1}, nullptr, 0.94, 0.02},
+        {{"chirp stereo 128", Mp3Signal::kChirp, 44100, 128, 0}, nullptr, 0.94, 0.02},
+        {{"noise joint 320", Mp3Signal::kNoise, 44100, 320, 1}, nullptr, 0.97, 0.02},
+        {{"1 kHz tone mono 320", Mp3Signal::kSine, 44100, 320, 3}, &tone1k, 0.76, 0.24},
+    };
+    for (const Row& row : rows) {
+        const Result r = EncodeAndDecode(row.c, row.pcm);
+        if (HasFailure()) return;
+        double mean = 0, part23 = 0, sf = 0, code = 0, stuffing = 0;
+        int unused = 0;
+        for (const zeltest::Mp3FrameBits& b : r.report.bits) {
+            mean += b.meanBits, part23 += b.part23, sf += b.scaleFactorBits, code += b.codeBits;
+            stuffing += b.stuffing, unused += b.Unused();
+        }
+        std::printf("%s, shares of the frames' bits: part2_3 %.1f %% (scale factors %.1f %%, Huffman codes %.1f %%, "
+                    "padding %.2f %%), reservoir at the end %d bits, unused %d bits\n",
+                    row.c.name, 100 * part23 / mean, 100 * sf / mean, 100 * code / mean, 100 * stuffing / mean,
+                    r.report.bits.back().heldAfter, unused);
+        EXPECT_LE(unused, 2 * r.report.frames) << row.c.name;
+        EXPECT_GT((sf + code) / mean, row.minCoded) << row.c.name;
+        EXPECT_LT(stuffing / mean, row.maxPadding) << row.c.name;
+    }
 }
 
 }  // namespace

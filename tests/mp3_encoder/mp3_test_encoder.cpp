@@ -35,6 +35,25 @@ uint16_t Crc16(uint16_t crc, const uint8_t* data, size_t n) {
     return crc;
 }
 
+// The Huffman code bits of a granule-channel: the least bit count that the Huffman encoder accepts
+// (it refuses a count below the codes' own bits and pads above it).
+int HuffmanCodeBits(const int32_t* ix, const FrameHeader_MP3& h, const GranuleSideInfo_MP3& g, int count1,
+                    int hufSize) {
+    std::vector<uint8_t> scratch(4096 / 8 + 16);
+    int lo = 0, hi = hufSize;  // hi is accepted
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        uint8_t* p = scratch.data();
+        int32_t offset = 0;
+        if (zelsHuffmanEncode_MP3_32s1u(ix, &p, &offset, &h, &g, count1, mid) == StatusOk) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return hi;
+}
+
 class Encoder {
 public:
     Encoder(const std::vector<int16_t>& pcm, const Mp3EncoderConfig& c, Mp3EncodeReport* r)
@@ -157,6 +176,9 @@ private:
         r_->lines.insert(r_->lines.end(), xr_, xr_ + 2 * nch_ * kGranule);
         r_->scaleFactors.insert(r_->scaleFactors.end(), &sf[0][0], &sf[0][0] + 2 * nch_ * 40);
 
+        Mp3FrameBits bits;
+        bits.meanBits = meanBits, bits.heldBefore = heldBefore, bits.heldAfter = resv_.bitsHeld;
+
         // Main data of the frame.
         std::vector<uint8_t> md(static_cast<size_t>(frameBytes) + 1024, 0);
         uint8_t* p = md.data();
@@ -176,7 +198,13 @@ private:
             const int64_t after = (p - md.data()) * 8 + offset;
             if (after - mid != hufSize[i] || after - before != side[i].part2_3_length) r_->hufSizeOk = false;
             total += side[i].part2_3_length;
+            const int code = HuffmanCodeBits(xr_ + kGranule * i, header_, side[i], count1[i], hufSize[i]);
+            bits.part23 += side[i].part2_3_length;
+            bits.scaleFactorBits += static_cast<int>(mid - before);
+            bits.codeBits += code;
+            bits.stuffing += hufSize[i] - code;
         }
+        r_->bits.push_back(bits);
         // Stuffing that no part2_3_length can hold is dropped; the frame's last byte is then
         // completed with zeros (ancillary bits).
         const size_t mdBytes = static_cast<size_t>((total + 7) / 8);

@@ -20,6 +20,20 @@ struct Mp3EncoderConfig {
     bool scfsi = false;  // reuse granule 0's scale factors in granule 1 where both are long blocks
 };
 
+// Where one frame's bits went. The frame's own main-data bits (meanBits) plus what the reservoir
+// held before are either coded (part2_3_length: scale factors, Huffman code bits and the '1' bits
+// that pad the Huffman data), held in the reservoir for later frames, or left unused.
+struct Mp3FrameBits {
+    int meanBits = 0;         // main-data bits of the frame's own slots
+    int heldBefore = 0, heldAfter = 0;  // reservoir bits before and after the frame
+    int part23 = 0;           // sum of part2_3_length over the granule-channels
+    int scaleFactorBits = 0;  // of which scale factors
+    int codeBits = 0;         // Huffman codes (the least hufSize the Huffman encoder accepts)
+    int stuffing = 0;         // padding bits in the Huffman data: part23 - scaleFactorBits - codeBits
+    // Frame bits coded by nobody: neither in part2_3_length nor kept by the reservoir.
+    int Unused() const { return meanBits + heldBefore - heldAfter - part23; }
+};
+
 // Facts about the stream that the encoder checked as it went.
 struct Mp3EncodeReport {
     int frames = 0;
@@ -36,6 +50,7 @@ struct Mp3EncodeReport {
     // of 40 scale-factor bytes.
     std::vector<int32_t> lines;
     std::vector<int8_t> scaleFactors;
+    std::vector<Mp3FrameBits> bits;  // per frame
 };
 
 // Encodes interleaved 16-bit PCM; the stream holds enough frames to cover the input plus the
