@@ -86,15 +86,7 @@ void AacDecoderAgainstPeer(benchmark::State& state, bool pns, Peer peer) {
         const char* name = peer == Peer::kFfmpegAac || peer == Peer::kFfmpegAacSsse3 ? "aac" : "aac_fixed";
         std::vector<std::pair<size_t, size_t>> spans;
         for (const auto& f : frames) spans.emplace_back(f.offset, f.size);
-        zelbench::FfmpegDecoder dec(name, adts.data(), spans, ssse3);
-        const int64_t peerSamples = dec.ok() ? dec.DecodeAll() : -1;
-        if (peerSamples < 0) {
-            state.SkipWithError((dec.ok() ? std::string("libavcodec cannot open ") + name : dec.error()).c_str());
-            return;
-        }
-        state.SetLabel(std::string("FFmpeg ") + name + (ssse3 ? " (SSSE3)" : "") + ", " + dec.format());
-        state.counters["peer_samples"] = static_cast<double>(peerSamples);
-        zelbench::TimeAgainstPeer(state, 1, ours, [&] { benchmark::DoNotOptimize(dec.DecodeAll()); });
+        zelbench::TimeAgainstFfmpeg(state, name, ssse3, adts.data(), spans, ours);
 #else
         state.SkipWithError("built without libavcodec (install libavcodec-dev, libavutil-dev)");
         return;

@@ -19,6 +19,8 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "bench/paired_timing.h"
+
 namespace zelbench {
 
 class FfmpegDecoder {
@@ -103,6 +105,23 @@ private:
     bool ssse3Only_;
     std::vector<AVPacket*> packets_;
 };
+
+// Times `ours` against the FFmpeg decoder `name` on the same frames, one whole stream per
+// iteration each (TimeAgainstPeer), labelled with the peer, its setting and its output format;
+// skips the benchmark with the reason when the decoder cannot be opened.
+template <typename Ours>
+void TimeAgainstFfmpeg(benchmark::State& state, const char* name, bool ssse3Only, const uint8_t* data,
+                       const std::vector<std::pair<size_t, size_t>>& spans, Ours ours) {
+    FfmpegDecoder dec(name, data, spans, ssse3Only);
+    const int64_t peerSamples = dec.ok() ? dec.DecodeAll() : -1;
+    if (peerSamples < 0) {
+        state.SkipWithError((dec.ok() ? std::string("libavcodec cannot open ") + name : dec.error()).c_str());
+        return;
+    }
+    state.SetLabel(std::string("FFmpeg ") + name + (ssse3Only ? " (SSSE3)" : "") + ", " + dec.format());
+    state.counters["peer_samples"] = static_cast<double>(peerSamples);
+    TimeAgainstPeer(state, 1, ours, [&] { benchmark::DoNotOptimize(dec.DecodeAll()); });
+}
 
 }  // namespace zelbench
 

@@ -101,15 +101,7 @@ void DecoderAgainstPeer(benchmark::State& state, Mp3Signal signal, Mp3Backend ba
 #ifdef ZELAC_BENCH_FFMPEG
         std::vector<std::pair<size_t, size_t>> spans;
         for (const auto& fr : f.frames) spans.emplace_back(fr.offset, fr.length);
-        zelbench::FfmpegDecoder dec(peer.name, f.stream.data(), spans, peer.ssse3);
-        const int64_t peerSamples = dec.ok() ? dec.DecodeAll() : -1;
-        if (peerSamples < 0) {
-            state.SkipWithError((dec.ok() ? std::string("libavcodec cannot open ") + peer.name : dec.error()).c_str());
-            return;
-        }
-        state.SetLabel(std::string("FFmpeg ") + peer.name + (peer.ssse3 ? " (SSSE3)" : "") + ", " + dec.format());
-        state.counters["peer_samples"] = static_cast<double>(peerSamples);
-        zelbench::TimeAgainstPeer(state, 1, ours, [&] { benchmark::DoNotOptimize(dec.DecodeAll()); });
+        zelbench::TimeAgainstFfmpeg(state, peer.name, peer.ssse3, f.stream.data(), spans, ours);
 #else
         state.SkipWithError("built without libavcodec (install libavcodec-dev, libavutil-dev)");
         return;
