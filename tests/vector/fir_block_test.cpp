@@ -90,7 +90,9 @@ TEST_P(FIRBlockFilter, MatchesSummationOrderAndDoubleFir) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FIRBlockFilter,
-                         ::testing::Combine(ZELTEST_VARIANTS_OF("zelsFIRBlockInitAlloc_32f", "zelsFIRBlockOne_32f", "zelsFIRBlockFree_32f"),
+                         ::testing::Combine(ZELTEST_VARIANTS_OF("zelsFIRBlockInitAlloc_32f",
+                                                                "zelsFIRBlockOne_32f",
+                                                                "zelsFIRBlockFree_32f"),
                                             ::testing::Values(1, 2, 3, 17, 64),
                                             ::testing::Values(1, 5, 17, 36), ::testing::Bool(),
                                             ::testing::Values(0, 1)));
@@ -209,6 +211,8 @@ TEST_P(FIRBlock, FilterAndFreeChecks) {
     EXPECT_EQ(zelsFIRBlockFree_32f(good), StatusOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, FIRBlock, ZELTEST_VARIANTS_OF("zelsFIRBlockInitAlloc_32f", "zelsFIRBlockOne_32f", "zelsFIRBlockFree_32f"));
+INSTANTIATE_TEST_SUITE_P(Variants, FIRBlock,
+                         ZELTEST_VARIANTS_OF("zelsFIRBlockInitAlloc_32f", "zelsFIRBlockOne_32f",
+                                             "zelsFIRBlockFree_32f"));
 
 }  // namespace

@@ -253,7 +253,8 @@ TEST_P(Pow34Float, ArgumentChecks) {
     EXPECT_EQ(y16, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Pow34Float, ZELTEST_VARIANTS_OF("zelsPow34_32f", "zelsPow34_32f16s"));
+INSTANTIATE_TEST_SUITE_P(Variants, Pow34Float,
+                         ZELTEST_VARIANTS_OF("zelsPow34_32f", "zelsPow34_32f16s"));
 
 // ---- zelsPow43_16s32f ---------------------------------------------------------------------------
 
