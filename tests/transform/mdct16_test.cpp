@@ -1,6 +1,6 @@
 // 16-bit forward MDCT: sizes and records, the result against the double-precision MDCT, a
 // bit-exact model of its integer steps, buffers and failures; its vector operations against
-// exact formulas. Every export test runs under both code variants.
+// exact formulas. Every export test runs under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
