@@ -22,7 +22,9 @@ class FdpPredict : public testing::TestWithParam<uint32_t> {
 protected:
     VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, FdpPredict, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, FdpPredict,
+                         ZELTEST_VARIANTS_OF("zelsFDPGetSize_32f", "zelsFDPInit_32f",
+                                             "zelsFDPFwd_32f", "zelsFDPInv_32f_I"));
 
 // A line fed 1000.0 every frame from a reset: residuals 1000, 1000, 384, 188, ..., 108 in frame
 // 11 and 96 from frame 41 on; every stored state keeps its low 16 bits zero. Seven lines run

@@ -23,7 +23,11 @@ class FdpState : public testing::TestWithParam<uint32_t> {
 protected:
     VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, FdpState, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, FdpState,
+                         ZELTEST_VARIANTS_OF("zelsFDPGetSize_32f", "zelsFDPInit_32f",
+                                             "zelsFDPInitAlloc_32f", "zelsFDPFree_32f",
+                                             "zelsFDPReset_32f", "zelsFDPResetGroup_32f",
+                                             "zelsFDPResetSfb_32f", "zelsFDPFwd_32f"));
 
 // 6 A + 128 with A = 4 len rounded up to 64, computed in 64 bits: the last len whose block
 // fits an int32 and the first that does not (its 32-bit sum would wrap to a small block).

@@ -17,7 +17,8 @@ class AacForward : public testing::TestWithParam<uint32_t> {
 protected:
     VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, AacForward, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, AacForward,
+                         ZELTEST_VARIANTS_OF("zelsMDCTFwd_AAC_32s", "zelsMDCTFwd_AAC_32s_I"));
 
 struct Case {
     int32_t sequence, shape, prevShape;

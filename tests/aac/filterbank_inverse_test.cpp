@@ -18,7 +18,8 @@ class AacInverse : public testing::TestWithParam<uint32_t> {
 protected:
     VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, AacInverse, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, AacInverse,
+                         ZELTEST_VARIANTS_OF("zelsMDCTInv_AAC_32s16s", "zelsMDCTInv_AAC_32s_I"));
 
 // The standard's windowed IMDCT of a frame as 2048 values: a long frame, or the eight short
 // blocks windowed and summed at 448 + 128 w.

@@ -28,13 +28,14 @@ class LtpPredict : public testing::TestWithParam<uint32_t> {
 protected:
     VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, LtpPredict, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, LtpPredict, ZELTEST_VARIANTS_OF("zelsLongTermPredict_AAC_32s"));
 
 class LtpReconstruct : public testing::TestWithParam<uint32_t> {
 protected:
     VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, LtpReconstruct, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, LtpReconstruct,
+                         ZELTEST_VARIANTS_OF("zelsLongTermReconstruct_AAC_32s"));
 
 // Full-range history samples, so that products exceed 32 bits after the shift and wrap.
 std::vector<int32_t> RandomHistory(uint32_t seed) {

@@ -14,6 +14,7 @@
 #include "frame/dispatch.h"
 #include "tests/common/run_tool.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "zelac.h"
 
 namespace {
@@ -182,6 +183,9 @@ TEST(DispatchTable, DistinctVariantsFollowTheRows) {
     EXPECT_EQ(zeltest::DistinctVariants({"zelsAnalysisFilterEncFree_SBR_32f", "zelacGetLibVersion"}),
               (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(zeltest::DistinctVariants({"zelsNoSuchExport"}), (std::vector<uint32_t>{0, 1}));
+    EXPECT_TRUE(
+        zeltest::VariantsCanDiffer({"zelsAnalysisFilterEncFree_SBR_32f", "zelacGetLibVersion"}));
+    EXPECT_FALSE(zeltest::VariantsCanDiffer({"zelsAnalysisFilterEncFree_SBR_32f"}));
     for (const Row& r : Rows()) {
         const void* const* row = zelExportDispatchTable[r.ordinal - 1];
         EXPECT_EQ(zeltest::DispatchRowOf(r.name.c_str()), row) << r.name;

@@ -9,7 +9,7 @@
 // must be the one the check order gives; a refusal changes nothing; a success leaves untouched
 // what the call must not write (the odd slots of a stride-2 output, the unflagged windows of a
 // short prediction, the lines above the predicted bands, the lines outside the predicted bands)
-// and gives the same bytes under the other code variant. The prediction record lives in exactly
+// and gives the same bytes under a differing code variant. The prediction record lives in exactly
 // its GetSize bytes at any address (it has no alignment) and runs a fuzzed sequence of calls.
 //
 // Seeds: at start-up the target writes one input per export into its working corpus folder.
@@ -301,7 +301,7 @@ std::vector<std::vector<uint8_t>> RunFdp(int32_t len, int32_t size, const std::v
     return out;
 }
 
-void Fdp(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+void Fdp(FuzzedDataProvider& in, VariantPick pick, size_t off) {
     const int32_t len = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? SmallOrWild(in, -4, 0) : in.ConsumeIntegralInRange<int32_t>(1, 1100);
     int32_t size = -1;
     const ZelStatus sizeStatus = zelsFDPGetSize_32f(len, &size);
@@ -342,9 +342,24 @@ void Fdp(FuzzedDataProvider& in, uint32_t variant, size_t off) {
         s.start = SmallOrWild(in, 0, len + 10);
         s.step = SmallOrWild(in, 1, 64);
     }
-    const auto a = RunFdp(len, size, steps, badTag, off, variant);
-    const auto b = RunFdp(len, size, steps, badTag, off, 1 - variant);
-    FUZZ_CHECK(a == b);
+    const auto a = RunFdp(len, size, steps, badTag, off, pick.variant);
+    if (pick.otherDiffers) FUZZ_CHECK(RunFdp(len, size, steps, badTag, off, 1 - pick.variant) == a);
+}
+
+// The input's code variant, from the exports its op fuzzes.
+VariantPick PickVariantFor(FuzzedDataProvider& in, Op op) {
+    switch (op) {
+        case kFwd: return PickVariant(in, {"zelsMDCTFwd_AAC_32s"});
+        case kFwdInPlace: return PickVariant(in, {"zelsMDCTFwd_AAC_32s_I"});
+        case kInv16: return PickVariant(in, {"zelsMDCTInv_AAC_32s16s"});
+        case kInv32: return PickVariant(in, {"zelsMDCTInv_AAC_32s_I"});
+        case kPredict: return PickVariant(in, {"zelsLongTermPredict_AAC_32s"});
+        case kReconstruct: return PickVariant(in, {"zelsLongTermReconstruct_AAC_32s"});
+        case kUpdate: return PickVariant(in, {"zelsLtpUpdate_AAC_32s"});
+        default:
+            return PickVariant(in, {"zelsFDPGetSize_32f", "zelsFDPInit_32f", "zelsFDPFwd_32f", "zelsFDPInv_32f_I",
+                                    "zelsFDPResetSfb_32f", "zelsFDPResetGroup_32f", "zelsFDPReset_32f"});
+    }
 }
 
 // Two inputs per export (the data provider takes the export from the last byte).
@@ -362,14 +377,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const Op op = static_cast<Op>(in.ConsumeIntegral<uint8_t>() % kOps);
-    const uint32_t variant = in.ConsumeBool() ? 1 : 0;
+    const VariantPick pick = PickVariantFor(in, op);
     const size_t off = in.ConsumeIntegralInRange<size_t>(0, 63);
     if (op == kFdp) {
-        Fdp(in, variant, off);
+        Fdp(in, pick, off);
         return 0;
     }
     const Args a = Make(in, op);
-    const Result r = Run(a, off, variant);
+    const Result r = Run(a, off, pick.variant);
     const ZelStatus expect = Expected(a);
     FUZZ_CHECK(r.status == expect);
     if (expect != StatusOk) {
@@ -378,6 +393,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CheckUntouched(a, r);
-    FUZZ_CHECK(Run(a, off, 1 - variant) == r);
+    if (pick.otherDiffers) FUZZ_CHECK(Run(a, off, 1 - pick.variant) == r);
     return 0;
 }

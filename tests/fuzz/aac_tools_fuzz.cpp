@@ -546,7 +546,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int tool = in.ConsumeIntegral<uint8_t>() % kTools;
-    const VariantScope variant(in.ConsumeBool());
+    const VariantScope variant(PickVariant(in, {"zelsQuantInv_AAC_32s_I", "zelsDecodeMsStereo_AAC_32s_I",
+        "zelsDecodeIsStereo_AAC_32s", "zelsDeinterleaveSpectrum_AAC_32s", "zelsDecodePNS_AAC_32s",
+        "zelsDecodeMsPNS_AAC_32s", "zelsDecodeTNS_AAC_32s_I", "zelsEncodeTNS_AAC_32s_I"}).variant);
     const size_t off = in.ConsumeIntegralInRange<size_t>(0, 63);
     const Layout l = MakeLayout(in);
     switch (tool) {

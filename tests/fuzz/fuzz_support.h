@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/common/variant.h"
@@ -25,9 +26,28 @@
 
 namespace zelfuzz {
 
-// Each input picks the code variant its exports run (0 = SSSE3, 1 = SSSE3 + MOVBE), so both are
-// fuzzed whatever the machine: `const VariantScope variant(in.ConsumeBool());`.
 using zeltest::VariantScope;
+
+// The code variant an input runs its exports under (0 = SSSE3, 1 = SSSE3 + MOVBE), and whether
+// the other variant, 1 - variant, is different code worth comparing against.
+struct VariantPick {
+    uint32_t variant;
+    bool otherDiffers;
+    // The variant of a second run that compares something else too: the other one where it is
+    // different code, else the same.
+    uint32_t OtherOrSame() const { return otherDiffers ? 1 - variant : variant; }
+};
+
+// One byte of each input asks for variant 0 or 1, so both are fuzzed whatever the machine. Where
+// none of the fuzzed exports has two implementations (each dispatch row holds one address), both
+// variants are the same code: the input runs variant 0 and has no other variant to compare. The
+// byte is read either way, so the corpora keep their meaning.
+//   `const VariantScope variant(PickVariant(in, {"zelsFoo", "zelsBar"}).variant);`
+inline VariantPick PickVariant(FuzzedDataProvider& in, std::initializer_list<const char*> fuzzedExports) {
+    const bool second = in.ConsumeBool();
+    if (zeltest::DistinctVariants(fuzzedExports).size() < 2) return {0, false};
+    return {second ? 1u : 0u, true};
+}
 
 constexpr uint8_t kCanary = 0xA5;
 

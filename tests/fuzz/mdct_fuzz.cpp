@@ -228,7 +228,12 @@ void RunTransforms(Kind k, int32_t len, const void* initSpec, const void* allocS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const VariantScope variant(in.ConsumeBool());
+    const VariantScope variant(PickVariant(in, {"zelsMDCTFwdGetSize_32f", "zelsMDCTInvGetSize_32f",
+        "zelsMDCTFwdGetSize_16s", "zelsMDCTFwdInit_32f", "zelsMDCTInvInit_32f", "zelsMDCTFwdInit_16s",
+        "zelsMDCTFwdInitAlloc_32f", "zelsMDCTInvInitAlloc_32f", "zelsMDCTFwdInitAlloc_16s",
+        "zelsMDCTFwdGetBufSize_32f", "zelsMDCTInvGetBufSize_32f", "zelsMDCTFwdGetBufSize_16s",
+        "zelsMDCTFwdFree_32f", "zelsMDCTInvFree_32f", "zelsMDCTFwdFree_16s", "zelsMDCTFwd_32f_I",
+        "zelsMDCTFwd_32f", "zelsMDCTInv_32f_I", "zelsMDCTInv_32f", "zelsMDCTFwd_16s_Sfs"}).variant);
     const Kind k = static_cast<Kind>(in.ConsumeIntegralInRange<int>(0, 2));
     const int32_t len = FuzzedLength(in);
     int32_t specBytes, initBytes, workBytes;

@@ -10,7 +10,7 @@
 // per granule and channel, 3 start bands per granule, the right channel's scale factors. The
 // status must be the one the check order gives; a refusal changes nothing; a success writes only
 // what the call may write (the model: three side fields per record and mode_extension) and gives
-// the same bytes under the other code variant. Joint stereo is checked against its closed form:
+// the same bytes under a differing code variant. Joint stereo is checked against its closed form:
 // the mid/side products, the intensity folding, and the position from the energy ratio in double
 // precision wherever the ratio is not within the fixed-point reciprocal's error of a threshold.
 // In the chain every packer writes into a buffer that ends at the byte of the frame's last
@@ -147,7 +147,7 @@ PsyRun RunPsy(const FrameHeader_MP3& h, const std::vector<int16_t>& pcm, const P
     return r;
 }
 
-void Psy(FuzzedDataProvider& in, size_t off, uint32_t variant) {
+void Psy(FuzzedDataProvider& in, size_t off, VariantPick pick) {
     const FrameHeader_MP3 h = Header(in);
     const bool headerOk = h.sampling_frequency >= 0 && h.sampling_frequency <= 2 && h.mode >= 0 && h.mode <= 3;
     const int nch = h.mode == 3 ? 1 : 2;
@@ -167,7 +167,7 @@ void Psy(FuzzedDataProvider& in, size_t off, uint32_t variant) {
     std::vector<GranuleSideInfo_MP3> side(headerOk ? nGr * nch : 0);
     for (auto& s : side) std::memset(&s, 0x3C, sizeof s);
 
-    const PsyRun r = RunPsy(h, pcm, state, side, off, variant);
+    const PsyRun r = RunPsy(h, pcm, state, side, off, pick.variant);
     if (!headerOk) {
         for (int call = 0; call < 2; ++call) {
             FUZZ_CHECK(r.status[call] == StatusBadFrameHeader && SameBytes(r.header[call], h) && SameBytes(r.side[call], side));
@@ -216,7 +216,8 @@ void Psy(FuzzedDataProvider& in, size_t off, uint32_t variant) {
             for (int32_t b : r.bound[call]) FUZZ_CHECK(b == -77);
     }
     FUZZ_CHECK(SameBytes(r.pcm, pcm));
-    const PsyRun other = RunPsy(h, pcm, state, side, off, 1 - variant);
+    if (!pick.otherDiffers) return;
+    const PsyRun other = RunPsy(h, pcm, state, side, off, 1 - pick.variant);
     for (int call = 0; call < 2; ++call) {
         FUZZ_CHECK(SameBytes(other.result[call], r.result[call]) && SameBytes(other.side[call], r.side[call]));
         FUZZ_CHECK(other.bound[call] == r.bound[call] && SameBytes(other.header[call], r.header[call]));
@@ -232,7 +233,7 @@ int32_t MidSideRef(int32_t s) {
     return static_cast<int32_t>(p >> 32);  // arithmetic: floor
 }
 
-void Joint(FuzzedDataProvider& in, size_t off, uint32_t variant) {
+void Joint(FuzzedDataProvider& in, size_t off, VariantPick pick) {
     const FrameHeader_MP3 h = Header(in);
     GranuleSideInfo_MP3 si[2] = {};
     si[0].block_type = in.ConsumeIntegralInRange<int>(0, 3);
@@ -271,7 +272,7 @@ void Joint(FuzzedDataProvider& in, size_t off, uint32_t variant) {
         FUZZ_CHECK(SameBytes(H.now()[0], h) && SameBytes(S.now()[0], si[0]) && SameBytes(S.now()[1], si[1]));
         return Out{s, L.now(), R.now(), B.now(), SF.now()};
     };
-    const Out o = run(variant);
+    const Out o = run(pick.variant);
     FUZZ_CHECK(o.s == expect);
     if (expect != StatusOk) {
         FUZZ_CHECK(o.l == lv && o.r == rv && o.bound == boundv && o.sf == sfv);
@@ -328,13 +329,14 @@ void Joint(FuzzedDataProvider& in, size_t off, uint32_t variant) {
     }
     FUZZ_CHECK(o.l == l && o.r == r && o.bound == bound);
     for (size_t i = 0; i < sf.size(); ++i) FUZZ_CHECK(o.sf[i] == sf[i] || (!positionKnown[i] && o.sf[i] <= 6));
-    const Out o2 = run(1 - variant);
+    if (!pick.otherDiffers) return;
+    const Out o2 = run(1 - pick.variant);
     FUZZ_CHECK(o2.s == o.s && o2.l == o.l && o2.r == o.r && o2.bound == o.bound && o2.sf == o.sf);
 }
 
 // ---- forward hybrid MDCT ----
 
-void Mdct(FuzzedDataProvider& in, size_t off, uint32_t variant) {
+void Mdct(FuzzedDataProvider& in, size_t off, VariantPick pick) {
     const FrameHeader_MP3 h = Header(in);
     const int32_t blockType = SmallOrWild(in, 0, 3);
     const int32_t mixed = SmallOrWild(in, 0, 1);
@@ -356,14 +358,15 @@ void Mdct(FuzzedDataProvider& in, size_t off, uint32_t variant) {
         FUZZ_CHECK(S.now() == src && SameBytes(H.now()[0], h));
         return Out{s, D.now(), O.now()};
     };
-    const Out o = run(variant);
+    const Out o = run(pick.variant);
     FUZZ_CHECK(o.s == expect);
     if (expect != StatusOk) {
         FUZZ_CHECK(o.dst == std::vector<int32_t>(576, 0x5A5A5A5A) && o.overlap == overlap);
         return;
     }
     FUZZ_CHECK(o.overlap == src);
-    const Out o2 = run(1 - variant);
+    if (!pick.otherDiffers) return;
+    const Out o2 = run(1 - pick.variant);
     FUZZ_CHECK(o2.s == o.s && o2.dst == o.dst && o2.overlap == o.overlap);
 }
 
@@ -582,13 +585,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int op = in.ConsumeIntegral<uint8_t>() % kOps;
-    const uint32_t variant = in.ConsumeBool() ? 1 : 0;
+    const VariantPick pick =
+        op == kPsy     ? PickVariant(in, {"zelsPsychoacousticModelTwo_MP3_16s"})
+        : op == kJoint ? PickVariant(in, {"zelsJointStereoEncode_MP3_32s_I"})
+        : op == kMdct  ? PickVariant(in, {"zelsMDCTFwd_MP3_32s"})
+                       : PickVariant(in, {"zelsPsychoacousticModelTwo_MP3_16s", "zelsAnalysisPQMF_MP3_16s32s",
+                                          "zelsMDCTFwd_MP3_32s", "zelsJointStereoEncode_MP3_32s_I",
+                                          "zelsBitReservoirInit_MP3", "zelsQuantize_MP3_32s_I",
+                                          "zelsPackFrameHeader_MP3", "zelsPackSideInfo_MP3",
+                                          "zelsPackScaleFactors_MP3_8s1u", "zelsHuffmanEncode_MP3_32s1u",
+                                          "zelsUnpackFrameHeader_MP3", "zelsUnpackSideInfo_MP3",
+                                          "zelsUnpackScaleFactors_MP3_1u8s"});
     const size_t off = in.ConsumeIntegralInRange<size_t>(0, 63);
     switch (op) {
-        case kPsy: Psy(in, off, variant); break;
-        case kJoint: Joint(in, off, variant); break;
-        case kMdct: Mdct(in, off, variant); break;
-        default: Chain(in, off, variant); break;
+        case kPsy: Psy(in, off, pick); break;
+        case kJoint: Joint(in, off, pick); break;
+        case kMdct: Mdct(in, off, pick); break;
+        default: Chain(in, off, pick.variant); break;
     }
     return 0;
 }

@@ -7,7 +7,8 @@
 // 64 values, and the row tables only the rows a call may write (null below the offset). The
 // status must be the one the check order gives; a refusal or a slot count below 1 changes neither
 // the record nor any row; a success writes zero above kx, and one call over n slots equals n calls
-// of one slot (run under the other code variant), the following slot included.
+// of one slot (run under the other code variant where that is different code), the following
+// slot included; the DTS and PS results are the same under the other variant where it differs.
 //
 // Seeds: at start-up the target writes a few inputs per bank into its working corpus folder.
 // fuzz-runs: 5000
@@ -148,7 +149,7 @@ bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
-void FloatBanks(FuzzedDataProvider& in, int bank, uint32_t variant, size_t off) {
+void FloatBanks(FuzzedDataProvider& in, int bank, VariantPick pick, size_t off) {
     const bool analysis = IsAnalysis(bank);
     const int32_t numLoop = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-3, 0) : in.ConsumeIntegralInRange<int32_t>(1, 6);
     const int32_t offset = analysis ? in.ConsumeIntegralInRange<int32_t>(0, 3) : 0;
@@ -230,17 +231,17 @@ void FloatBanks(FuzzedDataProvider& in, int bank, uint32_t variant, size_t off) 
         }
         return r;
     };
-    const Run a = run(0, variant);
+    const Run a = run(0, pick.variant);
     FUZZ_CHECK(a.status == expect);
     if (expect != StatusOk || numLoop < 1) return;
-    const Run b = run(1, 1 - variant);
+    const Run b = run(1, pick.OtherOrSame());
     FUZZ_CHECK(a.out.size() == b.out.size());
     for (size_t i = 0; i < a.out.size(); ++i) FUZZ_CHECK(SameFloats(a.out[i], b.out[i]));
 }
 
 // ---- DTS ----
 
-void Dts(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+void Dts(FuzzedDataProvider& in, VariantPick pick, size_t off) {
     int32_t size = 0;
     FUZZ_CHECK(zelsSynthesisFilterGetSize_DTS_32f(&size) == StatusOk && size > 0);
     const int calls = in.ConsumeIntegralInRange<int>(1, 20);
@@ -271,14 +272,16 @@ void Dts(FuzzedDataProvider& in, uint32_t variant, size_t off) {
         }
         return outs;
     };
-    const auto a = run(variant), b = run(1 - variant);
+    const auto a = run(pick.variant);
+    if (!pick.otherDiffers) return;
+    const auto b = run(1 - pick.variant);
     FUZZ_CHECK(a.size() == b.size());
     for (size_t i = 0; i < a.size(); ++i) FUZZ_CHECK(SameFloats(a[i], b[i]));
 }
 
 // ---- PS hybrid analysis ----
 
-void Ps(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+void Ps(FuzzedDataProvider& in, VariantPick pick, size_t off) {
     const int32_t config = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegral<int32_t>() : in.ConsumeIntegralInRange<int32_t>(0, 4);
     std::vector<float> x(88);
     for (float& v : x) v = in.ConsumeFloatingPointInRange<float>(-1000, 1000);
@@ -301,9 +304,10 @@ void Ps(FuzzedDataProvider& in, uint32_t variant, size_t off) {
         return Floats(dst);
     };
     ZelStatus s1, s2;
-    const std::vector<float> a = run(variant, &s1);
+    const std::vector<float> a = run(pick.variant, &s1);
     FUZZ_CHECK(s1 == (static_cast<uint32_t>(config) > 4 ? StatusBadArgument : StatusOk));
-    const std::vector<float> b = run(1 - variant, &s2);
+    if (!pick.otherDiffers) return;
+    const std::vector<float> b = run(1 - pick.variant, &s2);
     FUZZ_CHECK(s2 == s1 && SameFloats(a, b));
 }
 
@@ -322,10 +326,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int bank = in.ConsumeIntegral<uint8_t>() % kBanks;
-    const uint32_t variant = in.ConsumeBool() ? 1 : 0;
+    const VariantPick pick = PickVariant(in, {"zelsAnalysisFilterGetSize_SBR_RToC_32f32fc",
+        "zelsAnalysisFilterGetSize_SBR_RToC_32f", "zelsAnalysisFilterGetSize_SBR_RToR_32f",
+        "zelsSynthesisFilterGetSize_SBR_CToR_32fc32f", "zelsSynthesisFilterGetSize_SBR_CToR_32f",
+        "zelsSynthesisFilterGetSize_SBR_RToR_32f", "zelsAnalysisFilterInit_SBR_RToC_32f32fc",
+        "zelsAnalysisFilterInit_SBR_RToC_32f", "zelsAnalysisFilterInit_SBR_RToR_32f",
+        "zelsSynthesisFilterInit_SBR_CToR_32fc32f", "zelsSynthesisFilterInit_SBR_CToR_32f",
+        "zelsSynthesisFilterInit_SBR_RToR_32f", "zelsAnalysisFilter_SBR_RToC_32f32fc_D2L",
+        "zelsAnalysisFilter_SBR_RToC_32f_D2L", "zelsAnalysisFilter_SBR_RToR_32f_D2L",
+        "zelsSynthesisFilter_SBR_CToR_32fc32f_D2L", "zelsSynthesisFilter_SBR_CToR_32f_D2L",
+        "zelsSynthesisFilter_SBR_RToR_32f_D2L", "zelsSynthesisFilterGetSize_DTS_32f",
+        "zelsSynthesisFilterInit_DTS_32f", "zelsSynthesisFilter_DTS_32f", "zelsAnalysisFilter_PS_32fc_D2"});
     const size_t off = in.ConsumeIntegralInRange<size_t>(0, 63);
-    if (bank < kFloatBanks) FloatBanks(in, bank, variant, off);
-    else if (bank == kDts) Dts(in, variant, off);
-    else Ps(in, variant, off);
+    if (bank < kFloatBanks) FloatBanks(in, bank, pick, off);
+    else if (bank == kDts) Dts(in, pick, off);
+    else Ps(in, pick, off);
     return 0;
 }

@@ -8,8 +8,9 @@
 // bands read (numBands values, or k + 1 for the one-band forms), len + 2 rows for the float forms
 // and the forty rows of the fixed-point ones, output arrays of numBands entries. The status must
 // be the one the tag and kx checks give; a refusal changes nothing; a success writes zero above
-// kx, and every result is the same under the other code variant. The low-power one-band form's
-// reflection coefficient with a nonzero flag lies within 2^-17 of the flag-0 one.
+// kx, and every result is the same under the other code variant where that is different code.
+// The low-power one-band form's reflection coefficient with a nonzero flag lies within 2^-17 of
+// the flag-0 one.
 //
 // Seeds: at start-up the target writes a few inputs per export into its working corpus folder.
 // fuzz-runs: 5000
@@ -104,7 +105,7 @@ int32_t Sample(FuzzedDataProvider& in, int kind) {
     }
 }
 
-void Banks(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+void Banks(FuzzedDataProvider& in, VariantPick pick, size_t off) {
     const int fn = in.ConsumeIntegralInRange<int>(0, kKinds - 1);
     const int rec = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int>(0, kKinds - 1)
                                                              : (in.ConsumeBool() && (fn == kDownHq || fn == kDownLp) ? fn - 2 : fn);
@@ -143,7 +144,8 @@ void Banks(FuzzedDataProvider& in, uint32_t variant, size_t off) {
         }
         return outs;
     };
-    FUZZ_CHECK(run(variant) == run(1 - variant));
+    const auto results = run(pick.variant);
+    if (pick.otherDiffers) FUZZ_CHECK(run(1 - pick.variant) == results);
 }
 
 // ---- prediction coefficients ----
@@ -183,7 +185,7 @@ std::vector<T> Read(const ExactBuffer& b) {
     return std::vector<T>(b.as<T>(), b.as<T>() + b.size() / sizeof(T));
 }
 
-void PredictFloat(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+void PredictFloat(FuzzedDataProvider& in, VariantPick pick, size_t off) {
     const int form = in.ConsumeIntegralInRange<int>(0, 2);  // 0 planar, 1 interleaved, 2 real
     const int32_t numBands = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-2, 0) : in.ConsumeIntegralInRange<int32_t>(1, 13);
     const int32_t len = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-2, 0) : in.ConsumeIntegralInRange<int32_t>(1, 38);
@@ -220,13 +222,15 @@ void PredictFloat(FuzzedDataProvider& in, uint32_t variant, size_t off) {
         }
         return r;
     };
-    const auto a = run(variant), b = run(1 - variant);
+    const auto a = run(pick.variant);
+    if (!pick.otherDiffers) return;
+    const auto b = run(1 - pick.variant);
     FUZZ_CHECK(a.size() == b.size());
     for (size_t i = 0; i < a.size(); ++i)
         FUZZ_CHECK(a[i].size() == b[i].size() && (a[i].empty() || std::memcmp(a[i].data(), b[i].data(), 4 * a[i].size()) == 0));
 }
 
-void PredictFixed(FuzzedDataProvider& in, uint32_t variant, size_t off) {
+void PredictFixed(FuzzedDataProvider& in, VariantPick pick, size_t off) {
     const bool hq = in.ConsumeBool();
     const int32_t k = in.ConsumeIntegralInRange<int32_t>(0, 31);
     const int32_t len = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? SmallOrWild(in, -3, 40) : in.ConsumeIntegralInRange<int32_t>(1, 38);
@@ -250,12 +254,12 @@ void PredictFixed(FuzzedDataProvider& in, uint32_t variant, size_t off) {
         if (!hq && useFlag == 0) FUZZ_CHECK(r[2] >= -(1 << 29) && r[2] <= (1 << 29));
         return r;
     };
-    const std::vector<int32_t> got = run(variant, flag);
-    FUZZ_CHECK(got == run(1 - variant, flag));
+    const std::vector<int32_t> got = run(pick.variant, flag);
+    if (pick.otherDiffers) FUZZ_CHECK(got == run(1 - pick.variant, flag));
     // A nonzero flag's reflection coefficient (from all five covariances, or from phi(0,1) and
     // phi(1,1) alone where phi(1,1) normalises small) and flag 0's differ by at most 2^-17.
     if (!hq && flag != 0 && len >= 1 && len <= 38) {
-        const int64_t apart = int64_t{got[2]} - run(variant, 0)[2];
+        const int64_t apart = int64_t{got[2]} - run(pick.variant, 0)[2];
         FUZZ_CHECK(apart >= -(1 << 12) && apart <= (1 << 12));
     }
 }
@@ -275,10 +279,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int op = in.ConsumeIntegral<uint8_t>() % kOps;
-    const uint32_t variant = in.ConsumeBool() ? 1 : 0;
+    const VariantPick pick = PickVariant(in, {"zelsAnalysisFilterGetSize_SBRHQ_32s32sc",
+        "zelsAnalysisFilterGetSize_SBRLP_32s", "zelsSynthesisFilterGetSize_SBRHQ_32sc32s",
+        "zelsSynthesisFilterGetSize_SBRLP_32s", "zelsSynthesisDownFilterGetSize_SBRHQ_32sc32s",
+        "zelsSynthesisDownFilterGetSize_SBRLP_32s", "zelsAnalysisFilterInit_SBRHQ_32s32sc",
+        "zelsAnalysisFilterInit_SBRLP_32s", "zelsSynthesisFilterInit_SBRHQ_32sc32s",
+        "zelsSynthesisFilterInit_SBRLP_32s", "zelsSynthesisDownFilterInit_SBRHQ_32sc32s",
+        "zelsSynthesisDownFilterInit_SBRLP_32s", "zelsAnalysisFilter_SBRHQ_32s32sc",
+        "zelsAnalysisFilter_SBRLP_32s", "zelsSynthesisFilter_SBRHQ_32sc32s", "zelsSynthesisFilter_SBRLP_32s",
+        "zelsSynthesisDownFilter_SBRHQ_32sc32s", "zelsSynthesisDownFilter_SBRLP_32s",
+        "zelsPredictCoef_SBR_C_32f_D2L", "zelsPredictCoef_SBR_C_32fc_D2L", "zelsPredictCoef_SBR_R_32f_D2L",
+        "zelsPredictOneCoef_SBRHQ_32sc_D2L", "zelsPredictOneCoef_SBRLP_32s_D2L"});
     const size_t off = in.ConsumeIntegralInRange<size_t>(0, 63);
-    if (op == kBanks) Banks(in, variant, off);
-    else if (op == kPredictFloat) PredictFloat(in, variant, off);
-    else PredictFixed(in, variant, off);
+    if (op == kBanks) Banks(in, pick, off);
+    else if (op == kPredictFloat) PredictFloat(in, pick, off);
+    else PredictFixed(in, pick, off);
     return 0;
 }

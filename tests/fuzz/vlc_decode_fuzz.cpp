@@ -301,7 +301,11 @@ void CompareBuilds(const RefLayout& lay, const void* initMem, const void* allocM
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const VariantScope variant(in.ConsumeBool());
+    const VariantScope variant(PickVariant(in, {"zelsVLCDecodeGetSize_32s", "zelsVLCDecodeInit_32s",
+        "zelsVLCDecodeInitAlloc_32s", "zelsVLCDecodeFree_32s", "zelsVLCDecodeOne_1u16s",
+        "zelsVLCDecodeBlock_1u16s", "zelsVLCDecodeUTupleGetSize_32s", "zelsVLCDecodeUTupleInit_32s",
+        "zelsVLCDecodeUTupleInitAlloc_32s", "zelsVLCDecodeUTupleFree_32s", "zelsVLCDecodeUTupleOne_1u16s",
+        "zelsVLCDecodeUTupleBlock_1u16s"}).variant);
     const Case c = ReadCase(in);
     const RefLayout lay = RefDecodeLayout(c.table, c.counts, c.tuple, c.tupleSize, c.elementBits);
 

@@ -375,7 +375,11 @@ void CompareBuilds(const RefSpec& r, const void* initMem, const void* allocMem) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const VariantScope variant(in.ConsumeBool());
+    const VariantScope variant(PickVariant(in, {"zelsVLCEncodeGetSize_32s", "zelsVLCEncodeInit_32s",
+        "zelsVLCEncodeInitAlloc_32s", "zelsVLCEncodeFree_32s", "zelsVLCEncodeOne_16s1u",
+        "zelsVLCEncodeBlock_16s1u", "zelsVLCEncodeEscBlock_AAC_16s1u", "zelsVLCEncodeEscBlock_MP3_16s1u",
+        "zelsVLCCountBits_16s32s", "zelsVLCCountEscBits_AAC_16s32s",
+        "zelsVLCCountEscBits_MP3_16s32s"}).variant);
     const Case c = ReadCase(in);
     const RefSpec r = RefEncodeSpec(c.table);
     const auto n = static_cast<int32_t>(c.table.size());

@@ -312,7 +312,10 @@ void* Build(const Case& c, bool asUnsigned, std::vector<uint8_t>& mem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const VariantScope variant(in.ConsumeBool());
+    const VariantScope variant(PickVariant(in, {"zelsVLCDecodeGetSize_32s", "zelsVLCDecodeInit_32s",
+        "zelsVLCDecodeFree_32s", "zelsVLCDecodeEscBlock_AAC_1u16s", "zelsVLCDecodeEscBlock_MP3_1u16s",
+        "zelsVLCDecodeUTupleGetSize_32s", "zelsVLCDecodeUTupleInit_32s", "zelsVLCDecodeUTupleFree_32s",
+        "zelsVLCDecodeUTupleEscBlock_AAC_1u16s", "zelsVLCDecodeUTupleEscBlock_MP3_1u16s"}).variant);
     const Case c = ReadCase(in);
     if (c.table.empty()) return 0;
     const bool asUnsigned = IsUnsigned(c.form);

@@ -354,7 +354,9 @@ void CheckReconstruction(const Search& s, Book* books, FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const VariantScope variant(in.ConsumeBool());
+    const VariantScope variant(PickVariant(in, {"zelsVQCodeBookGetSize_32f", "zelsVQCodeBookInit_32f",
+        "zelsVQCodeBookInitAlloc_32f", "zelsVQCodeBookFree_32f", "zelsVQPreliminarySelect_32f",
+        "zelsVQMainSelect_32f", "zelsVQIndexSelect_32f", "zelsVQReconstruction_32f"}).variant);
     CheckGetSize(WildDimension(in), WildDimension(in));
     CheckGetSize(in.ConsumeIntegralInRange<int32_t>(-2, 70000),
                  in.ConsumeIntegralInRange<int32_t>(-2, 70000));

@@ -12,6 +12,7 @@
 
 #include "mp3/sfb_tables.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "zelac.h"
 
 namespace {
@@ -61,7 +62,8 @@ class JointStereoMP3 : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, JointStereoMP3, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, JointStereoMP3,
+                         ZELTEST_VARIANTS_OF("zelsJointStereoEncode_MP3_32s_I"));
 
 TEST_P(JointStereoMP3, MidSideIsFloorOfSumOverRoot2) {
     std::mt19937 rng(61);
@@ -309,12 +311,14 @@ TEST_P(JointStereoMP3, ChecksWriteNothing) {
     EXPECT_EQ(g.bound[0], 22);
 }
 
-// Both variants give the same bits on the same granule.
-TEST(JointStereoVariants, Identical) {
+// Where joint-stereo encoding has two implementations, both give the same bits on the same
+// granule.
+TEST(JointStereoVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({"zelsJointStereoEncode_MP3_32s_I"})) return;
     std::mt19937 rng(65);
     for (int blockType : {0, 2}) {
         std::vector<Granule> runs;
-        for (uint32_t variant : zeltest::kVariantList) {
+        for (uint32_t variant : {0u, 1u}) {
             zeltest::VariantScope scope(variant);
             std::mt19937 local = rng;
             Granule g(2, 1, 3, blockType);

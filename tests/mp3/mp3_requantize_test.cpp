@@ -1,12 +1,11 @@
 // Requantisation of single channels against the standard's formula over a table of gains, scale
-// factors and block layouts; golden values, saturation, both code variants, argument checks.
+// factors and block layouts; golden values, saturation, argument checks.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "tests/common/variant.h"
 #include "tests/mp3/mp3_requant_reference.h"
 #include "zelac.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/mp3/mp3_requant_reference.h"
 #include "zelac.h"
 
@@ -273,8 +274,9 @@ TEST(Mp3Stereo, ShortWindows) {
         }
 }
 
-// Both code variants give the same bits.
-TEST(Mp3Stereo, BothVariantsAgree) {
+// Where the requantiser has two implementations, both give the same bits.
+TEST(Mp3Stereo, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({"zelsReQuantizeSfb_MP3_32s_I"})) return;
     std::mt19937 rng(12);
     for (int trial = 0; trial < 40; ++trial) {
         Granule q = LongGranule(rng, Stereo(trial & 1, static_cast<int>(rng() % 4)), static_cast<int>(rng() % 577),

@@ -12,6 +12,7 @@
 #include "frame/export_impls.h"
 #include "mp3/quant_reservoir.h"
 #include "mp3/sfb_tables.h"
+#include "tests/common/variant_agreement.h"
 #include "zelac.h"
 
 namespace {
@@ -286,7 +287,7 @@ TEST(QuantDriver, LsfFrameQuantisesOneGranule) {
     EXPECT_TRUE(std::equal(second.begin(), second.end(), f.xr.begin() + 576));  // one granule only
 }
 
-TEST(QuantDriver, ChecksInOrderAndBothVariantsAgree) {
+TEST(QuantDriver, ChecksInOrderAndVariantsAgreeWhereTheyDiffer) {
     FrameCase f(Header(), 3000);
     int32_t* xr = f.xr.data();
     int8_t* sf = &f.sf[0][0];
@@ -309,7 +310,9 @@ TEST(QuantDriver, ChecksInOrderAndBothVariantsAgree) {
                                      3000, f.isBound, f.work.data()),
               StatusBadFrameHeader);
 
-    // Both variants on a joint-stereo frame with intensity and short blocks.
+    // Both variants, where they are different code, on a joint-stereo frame with intensity and
+    // short blocks.
+    if (!zeltest::VariantsCanDiffer({"zelsQuantize_MP3_32s_I"})) return;
     std::mt19937 rng(9);
     FrameHeader_MP3 js = Header(1, 11, 1);
     js.mode_extension = 3;

@@ -1,6 +1,6 @@
 // DTS 32-band synthesis: the typed prototypes, the bank against the filter formula in double
 // (both tables, type switches, impulses), reconstruction through a matching analysis, record
-// size and placement, argument checks, allocation and release, under both code variants.
+// size and placement, argument checks, allocation and release, under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "qmf/dts_prototypes.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "transform/complex_fft.h"
 #include "transform/dct.h"
 #include "zelac.h"
@@ -114,7 +115,12 @@ class DtsSynthesis : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, DtsSynthesis, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, DtsSynthesis,
+                         ZELTEST_VARIANTS_OF("zelsSynthesisFilterGetSize_DTS_32f",
+                                             "zelsSynthesisFilterInit_DTS_32f",
+                                             "zelsSynthesisFilterInitAlloc_DTS_32f",
+                                             "zelsSynthesisFilterFree_DTS_32f",
+                                             "zelsSynthesisFilter_DTS_32f"));
 
 TEST(DtsPrototypes, SpotValuesSymmetryAndSmoothBell) {
     EXPECT_FLOAT_EQ(Coef(0, 0), -1.390191784e-7f);
@@ -344,7 +350,12 @@ TEST_P(DtsSynthesis, AllocationAndRelease) {
     EXPECT_EQ(zelsSynthesisFilterFree_DTS_32f(bank.state()), StatusTagMismatch);
 }
 
-TEST(DtsSynthesisVariants, BothVariantsGiveIdenticalBits) {
+// Where the bank's exports have two implementations, both give the same bits.
+TEST(DtsSynthesisVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({"zelsSynthesisFilterGetSize_DTS_32f",
+                                     "zelsSynthesisFilterInit_DTS_32f",
+                                     "zelsSynthesisFilter_DTS_32f"}))
+        return;
     const auto x = RandomCalls(30, 12);
     std::vector<int> types(30);
     for (int t = 0; t < 30; ++t) types[t] = (t / 3) % 2;

@@ -1,6 +1,6 @@
 // Parametric-stereo hybrid analysis: the typed prototypes, every configuration against direct
 // convolution in double, the complementary sums, the impulse response, untouched entries and
-// argument checks, under both code variants.
+// argument checks, under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "qmf/ps_hybrid_prototypes.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "zelac.h"
 
 namespace {
@@ -48,7 +49,7 @@ class PsHybrid : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, PsHybrid, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, PsHybrid, ZELTEST_VARIANTS_OF("zelsAnalysisFilter_PS_32fc_D2"));
 
 TEST(PsHybridPrototypes, SpotValuesZerosAndTapSum) {
     const float centre[5] = {0.5f, 0.25f, 0.125f, 0.125f, 0.08333334f};
@@ -156,7 +157,9 @@ TEST_P(PsHybrid, ArgumentChecksWriteNothing) {
     EXPECT_EQ(std::memcmp(y.data(), before.data(), y.size() * sizeof y[0]), 0);
 }
 
-TEST(PsHybridVariants, BothVariantsGiveIdenticalBits) {
+// Where the hybrid analysis has two implementations, both give the same bits.
+TEST(PsHybridVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({"zelsAnalysisFilter_PS_32fc_D2"})) return;
     const auto x = RandomFrame(17);
     for (int config = 0; config < 5; ++config) {
         auto a = MarkedRows(), b = MarkedRows();

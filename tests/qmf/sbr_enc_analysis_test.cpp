@@ -14,6 +14,7 @@
 #include "qmf/sbr_prototype.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/qmf/sbr_float_support.h"
 #include "transform/complex_fft.h"
 #include "zelac.h"
@@ -70,7 +71,7 @@ protected:
 
 // 30 windows sliding by 64 through random input: every band within 6e-7 (measured 3.4e-7) of
 // the RMS of the formula; the same window gives the same bits on every call, at unaligned
-// input and output, and under the other code variant.
+// input and output, and under the other code variant where the bank has two implementations.
 TEST_P(SbrEncAnalysis, MatchesFormulaAndRepeats) {
     const std::vector<float> x = sbrtest::Random(640 + 29 * 64, 41);
     EncBank bank;
@@ -95,8 +96,10 @@ TEST_P(SbrEncAnalysis, MatchesFormulaAndRepeats) {
                   src.data, reinterpret_cast<zelComplex32f*>(dst.data), bank.state()),
               StatusOk);
     EXPECT_EQ(std::memcmp(dst.data, first.data(), 128 * sizeof(float)), 0);
-    zeltest::VariantScope other(1 - GetParam());
-    EXPECT_EQ(bank.Run(x.data() + 64), first);
+    if (zeltest::VariantsCanDiffer({"zelsAnalysisFilterEnc_SBR_32f32fc"})) {
+        zeltest::VariantScope other(1 - GetParam());
+        EXPECT_EQ(bank.Run(x.data() + 64), first);
+    }
 }
 
 // An impulse at pSrc[639 - m] gives X(k) = c(m) e^(i pi (k + 1/2)(2 (m mod 128) + 1)/128);
@@ -119,7 +122,12 @@ TEST_P(SbrEncAnalysis, ImpulseResponseAndSilence) {
     for (float v : bank.Run(zeros.data())) ASSERT_EQ(v, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrEncAnalysis, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SbrEncAnalysis,
+                         ZELTEST_VARIANTS_OF("zelsAnalysisFilterEncGetSize_SBR_32f",
+                                             "zelsAnalysisFilterEncInit_SBR_32f",
+                                             "zelsAnalysisFilterEncInitAlloc_SBR_32f",
+                                             "zelsAnalysisFilterEncFree_SBR_32f",
+                                             "zelsAnalysisFilterEnc_SBR_32f32fc"));
 
 // GetSize: round16(S + 4) + round16(W + 4) + 63 and I + 4 of the 64-point FFT.
 TEST(SbrEncAnalysisSetup, SizeRule) {

@@ -10,6 +10,7 @@
 
 #include "qmf/sbr_enc_stats.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/qmf/sbr_float_support.h"
 #include "zelac.h"
 
@@ -214,8 +215,10 @@ TEST_P(SbrEncTools, TonalityToNoise) {
     EXPECT_TRUE(a == 7 && b == 7 && c == 7);
 }
 
-// The exports of both code variants give the same bits.
-TEST(SbrEncToolsVariants, Identical) {
+// Where the tools have two implementations, both give the same bits.
+TEST(SbrEncToolsVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({"zelsDetectTransient_SBR_32f", "zelsEstimateTNR_SBR_32f"}))
+        return;
     const std::vector<float> e = sbrtest::Random(64, 3, 3e6f);
     const std::vector<float> x = sbrtest::Random(64, 4);
     std::vector<float> out[2];
@@ -231,6 +234,8 @@ TEST(SbrEncToolsVariants, Identical) {
     EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * 4), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrEncTools, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SbrEncTools,
+                         ZELTEST_VARIANTS_OF("zelsDetectTransient_SBR_32f",
+                                             "zelsEstimateTNR_SBR_32f"));
 
 }  // namespace

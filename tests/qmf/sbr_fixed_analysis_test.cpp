@@ -1,6 +1,6 @@
 // Fixed-point SBR analysis banks: both against the analysis formulas in double, the worst-case
 // input, the float bank, kx handling, block positions, records, checks and release, pinned
-// checksums, under both code variants.
+// checksums, under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,6 +14,7 @@
 #include "qmf/sbr_fixed_tables.h"
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/qmf/sbr_fixed_support.h"
 #include "tests/qmf/sbr_windows.h"
 #include "zelac.h"
@@ -99,7 +100,17 @@ class SbrFixedAnalysis : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrFixedAnalysis, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(
+    Variants, SbrFixedAnalysis,
+    ZELTEST_VARIANTS_OF(
+        "zelsAnalysisFilterGetSize_SBRHQ_32s32sc", "zelsAnalysisFilterGetSize_SBRLP_32s",
+        "zelsAnalysisFilterInit_SBRHQ_32s32sc", "zelsAnalysisFilterInit_SBRLP_32s",
+        "zelsAnalysisFilterInitAlloc_SBRHQ_32s32sc", "zelsAnalysisFilterInitAlloc_SBRLP_32s",
+        "zelsAnalysisFilterFree_SBRHQ_32s32sc", "zelsAnalysisFilterFree_SBRLP_32s",
+        "zelsAnalysisFilter_SBRHQ_32s32sc", "zelsAnalysisFilter_SBRLP_32s",
+        "zelsAnalysisFilterGetSize_SBR_RToC_32f32fc", "zelsAnalysisFilterInit_SBR_RToC_32f32fc",
+        "zelsAnalysisFilter_SBR_RToC_32f32fc_D2L", "zelsAnalysisFilterGetSize_SBR_RToR_32f",
+        "zelsAnalysisFilterInit_SBR_RToR_32f", "zelsAnalysisFilter_SBR_RToR_32f_D2L"));
 
 TEST(SbrFixedTables, PrototypeCopiesAndRotations) {
     const int32_t* q = zel::SbrQmfPrototypeQ30();
@@ -363,7 +374,13 @@ TEST_P(SbrFixedAnalysis, PinnedChecksums) {
     EXPECT_EQ(sbrfixed::Checksum(o.lp), 0x52096092bcce8ac7ull);
 }
 
-TEST(SbrFixedAnalysisVariants, BothVariantsGiveIdenticalBits) {
+// Where the banks have two implementations, both give the same bits.
+TEST(SbrFixedAnalysisVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer(
+            {"zelsAnalysisFilterGetSize_SBRHQ_32s32sc", "zelsAnalysisFilterInit_SBRHQ_32s32sc",
+             "zelsAnalysisFilterInit_SBRLP_32s", "zelsAnalysisFilter_SBRHQ_32s32sc",
+             "zelsAnalysisFilter_SBRLP_32s"}))
+        return;
     const auto s = sbrfixed::RandomInts(32 * 20, 99, 1 << 29);
     Outputs o[2];
     for (uint32_t v = 0; v < 2; ++v) {

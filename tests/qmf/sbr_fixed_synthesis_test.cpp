@@ -1,7 +1,7 @@
 // Fixed-point SBR synthesis banks (64-band and down-sampled, complex and real): each against its
 // formula in double, the worst-case inputs, the float banks, chains from the fixed analysis,
 // record sharing between the 64-band and down-sampled functions, tags, positions, release and
-// pinned checksums, under both code variants.
+// pinned checksums, under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,6 +13,7 @@
 
 #include "tests/common/alloc_fault.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/qmf/sbr_fixed_support.h"
 #include "tests/qmf/sbr_windows.h"
 #include "zelac.h"
@@ -112,6 +113,20 @@ const Kind kDownLp{
     },
     0x434D4166};
 const Kind* const kKinds[] = {&kHq, &kLp, &kDownHq, &kDownLp};
+// The exports behind kKinds.
+#define FIXED_SYNTHESIS_BANK_EXPORTS                                                           \
+    "zelsSynthesisFilterGetSize_SBRHQ_32sc32s", "zelsSynthesisFilterInit_SBRHQ_32sc32s",       \
+        "zelsSynthesisFilterInitAlloc_SBRHQ_32sc32s", "zelsSynthesisFilterFree_SBRHQ_32sc32s", \
+        "zelsSynthesisFilter_SBRHQ_32sc32s", "zelsSynthesisFilterGetSize_SBRLP_32s",           \
+        "zelsSynthesisFilterInit_SBRLP_32s", "zelsSynthesisFilterInitAlloc_SBRLP_32s",         \
+        "zelsSynthesisFilterFree_SBRLP_32s", "zelsSynthesisFilter_SBRLP_32s",                  \
+        "zelsSynthesisDownFilterGetSize_SBRHQ_32sc32s",                                        \
+        "zelsSynthesisDownFilterInit_SBRHQ_32sc32s",                                           \
+        "zelsSynthesisDownFilterInitAlloc_SBRHQ_32sc32s",                                      \
+        "zelsSynthesisDownFilterFree_SBRHQ_32sc32s", "zelsSynthesisDownFilter_SBRHQ_32sc32s",  \
+        "zelsSynthesisDownFilterGetSize_SBRLP_32s", "zelsSynthesisDownFilterInit_SBRLP_32s",   \
+        "zelsSynthesisDownFilterInitAlloc_SBRLP_32s", "zelsSynthesisDownFilterFree_SBRLP_32s", \
+        "zelsSynthesisDownFilter_SBRLP_32s"
 
 int32_t SizeOf(const Kind& k) {
     int32_t s = 0;
@@ -189,7 +204,21 @@ class SbrFixedSynthesis : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrFixedSynthesis, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(
+    Variants, SbrFixedSynthesis,
+    ZELTEST_VARIANTS_OF(
+        FIXED_SYNTHESIS_BANK_EXPORTS, "zelsSynthesisFilterGetSize_SBR_CToR_32fc32f",
+        "zelsSynthesisFilterInit_SBR_CToR_32fc32f", "zelsSynthesisFilter_SBR_CToR_32fc32f_D2L",
+        "zelsSynthesisFilterGetSize_SBR_RToR_32f", "zelsSynthesisFilterInit_SBR_RToR_32f",
+        "zelsSynthesisFilter_SBR_RToR_32f_D2L", "zelsSynthesisDownFilterGetSize_SBR_CToR_32fc32f",
+        "zelsSynthesisDownFilterInit_SBR_CToR_32fc32f",
+        "zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L",
+        "zelsSynthesisDownFilterGetSize_SBR_RToR_32f", "zelsSynthesisDownFilterInit_SBR_RToR_32f",
+        "zelsSynthesisDownFilter_SBR_RToR_32f_D2L", "zelsAnalysisFilterGetSize_SBR_RToC_32f32fc",
+        "zelsAnalysisFilterInit_SBR_RToC_32f32fc", "zelsAnalysisFilter_SBR_RToC_32f32fc_D2L",
+        "zelsAnalysisFilterGetSize_SBRHQ_32s32sc", "zelsAnalysisFilterInit_SBRHQ_32s32sc",
+        "zelsAnalysisFilterInit_SBRLP_32s", "zelsAnalysisFilter_SBRHQ_32s32sc",
+        "zelsAnalysisFilter_SBRLP_32s"));
 
 TEST_P(SbrFixedSynthesis, EachBankMatchesItsFormulaOverFortyCalls) {
     for (const Kind* k : kKinds) {
@@ -485,7 +514,9 @@ TEST_P(SbrFixedSynthesis, PinnedChecksums) {
     }
 }
 
-TEST(SbrFixedSynthesisVariants, BothVariantsGiveIdenticalBits) {
+// Where the banks have two implementations, both give the same bits.
+TEST(SbrFixedSynthesisVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({FIXED_SYNTHESIS_BANK_EXPORTS})) return;
     for (const Kind* k : kKinds) {
         const auto in = sbrfixed::RandomInts(k->inputWords() * 20, 3, 1 << 27);
         std::vector<int32_t> out[2];

@@ -9,6 +9,7 @@
 #include "frame/record.h"
 #include "qmf/sbr_float_record.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/qmf/sbr_float_support.h"
 #include "transform/complex_fft.h"
 #include "transform/dct.h"
@@ -120,6 +121,14 @@ bool SameBits(const Rows& x, const Rows& y, int first, int count) {
     return true;
 }
 
+// The exports behind Bank.
+#define FLOAT_ANALYSIS_EXPORTS                                                               \
+    "zelsAnalysisFilterGetSize_SBR_RToC_32f32fc", "zelsAnalysisFilterGetSize_SBR_RToC_32f",  \
+        "zelsAnalysisFilterGetSize_SBR_RToR_32f", "zelsAnalysisFilterInit_SBR_RToC_32f32fc", \
+        "zelsAnalysisFilterInit_SBR_RToC_32f", "zelsAnalysisFilterInit_SBR_RToR_32f",        \
+        "zelsAnalysisFilter_SBR_RToC_32f32fc_D2L", "zelsAnalysisFilter_SBR_RToC_32f_D2L",    \
+        "zelsAnalysisFilter_SBR_RToR_32f_D2L"
+
 class SbrFloatAnalysis : public ::testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant{GetParam()};
@@ -172,8 +181,9 @@ TEST_P(SbrFloatAnalysis, MatchesFormulaInOneCallAndInPieces) {
 }
 
 // The two complex forms give the same bits; unaligned window, input, rows and work buffer give
-// the bits of the aligned run; both code variants agree.
-TEST_P(SbrFloatAnalysis, FormsPathsAndVariantsAgree) {
+// the bits of the aligned run; where the banks have two implementations, both agree.
+TEST_P(SbrFloatAnalysis, FormsPathsAndDistinctVariantsAgree) {
+    const bool variantsCanDiffer = zeltest::VariantsCanDiffer({FLOAT_ANALYSIS_EXPORTS});
     const std::vector<float> w = sbrtest::EvenPrototype();
     const std::vector<float> src = sbrtest::Random(32 * 12, 11);
     Bank il(Form::kInterleaved), sp(Form::kSplit);
@@ -199,6 +209,7 @@ TEST_P(SbrFloatAnalysis, FormsPathsAndVariantsAgree) {
             EXPECT_TRUE(SameBits(b, ub, 0, 12));
         }
 
+        if (!variantsCanDiffer) continue;
         zeltest::VariantScope other(1 - GetParam());
         Bank again(form);
         Rows va = again.MakeRows(12), vb = again.MakeRows(12);
@@ -376,7 +387,7 @@ TEST_P(SbrFloatAnalysis, ChecksInOrderChangeNothing) {
     EXPECT_EQ(re.m.Snapshot(), before[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrFloatAnalysis, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SbrFloatAnalysis, ZELTEST_VARIANTS_OF(FLOAT_ANALYSIS_EXPORTS));
 
 // GetSize: the rounded transform size plus 1327, the transform's init and work sizes plus 4;
 // both complex names report the same; any null pointer is refused.

@@ -11,6 +11,7 @@
 #include "frame/record.h"
 #include "qmf/sbr_float_record.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "tests/qmf/sbr_float_support.h"
 #include "transform/complex_fft.h"
 #include "transform/dct.h"
@@ -193,6 +194,20 @@ std::string Name(const Case& c) {
     return std::string(c.down ? "down " : "64-band ") + std::to_string(static_cast<int>(c.form));
 }
 
+// The exports behind SynBank.
+#define FLOAT_SYNTHESIS_EXPORTS                                                                    \
+    "zelsSynthesisFilterGetSize_SBR_CToR_32fc32f", "zelsSynthesisFilterGetSize_SBR_CToR_32f",      \
+        "zelsSynthesisFilterGetSize_SBR_RToR_32f", "zelsSynthesisFilterInit_SBR_CToR_32fc32f",     \
+        "zelsSynthesisFilterInit_SBR_CToR_32f", "zelsSynthesisFilterInit_SBR_RToR_32f",            \
+        "zelsSynthesisFilter_SBR_CToR_32fc32f_D2L", "zelsSynthesisFilter_SBR_CToR_32f_D2L",        \
+        "zelsSynthesisFilter_SBR_RToR_32f_D2L", "zelsSynthesisDownFilterGetSize_SBR_CToR_32fc32f", \
+        "zelsSynthesisDownFilterGetSize_SBR_CToR_32f",                                             \
+        "zelsSynthesisDownFilterGetSize_SBR_RToR_32f",                                             \
+        "zelsSynthesisDownFilterInit_SBR_CToR_32fc32f",                                            \
+        "zelsSynthesisDownFilterInit_SBR_CToR_32f", "zelsSynthesisDownFilterInit_SBR_RToR_32f",    \
+        "zelsSynthesisDownFilter_SBR_CToR_32fc32f_D2L",                                            \
+        "zelsSynthesisDownFilter_SBR_CToR_32f_D2L", "zelsSynthesisDownFilter_SBR_RToR_32f_D2L"
+
 class SbrFloatSynthesis : public ::testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant{GetParam()};
@@ -231,8 +246,9 @@ TEST_P(SbrFloatSynthesis, MatchesFormulaInOneCallAndInPieces) {
 }
 
 // Split and interleaved rows give the same bits; unaligned rows, window, output and work
-// buffer give the bits of the aligned run; both code variants agree.
-TEST_P(SbrFloatSynthesis, FormsPathsAndVariantsAgree) {
+// buffer give the bits of the aligned run; where the banks have two implementations, both agree.
+TEST_P(SbrFloatSynthesis, FormsPathsAndDistinctVariantsAgree) {
+    const bool variantsCanDiffer = zeltest::VariantsCanDiffer({FLOAT_SYNTHESIS_EXPORTS});
     for (bool down : {false, true}) {
         SCOPED_TRACE(down);
         const std::vector<float> w = WindowFor(down);
@@ -268,6 +284,7 @@ TEST_P(SbrFloatSynthesis, FormsPathsAndVariantsAgree) {
                       StatusOk);
             EXPECT_EQ(std::memcmp(ref.data(), so.data, ref.size() * sizeof(float)), 0);
 
+            if (!variantsCanDiffer) continue;
             zeltest::VariantScope other(1 - GetParam());
             SynBank again(down, f);
             std::vector<float> out(n * 12);
@@ -386,7 +403,14 @@ TEST_P(SbrFloatSynthesis, ReconstructsThroughAnalysis) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrFloatSynthesis, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SbrFloatSynthesis,
+                         ZELTEST_VARIANTS_OF(FLOAT_SYNTHESIS_EXPORTS,
+                                             "zelsAnalysisFilterGetSize_SBR_RToR_32f",
+                                             "zelsAnalysisFilterGetSize_SBR_RToC_32f",
+                                             "zelsAnalysisFilterInit_SBR_RToR_32f",
+                                             "zelsAnalysisFilterInit_SBR_RToC_32f",
+                                             "zelsAnalysisFilter_SBR_RToR_32f_D2L",
+                                             "zelsAnalysisFilter_SBR_RToC_32f_D2L"));
 
 // Raw arguments of a run call of any bank; `src` is the interleaved, real-part or real rows.
 struct RunArgs {

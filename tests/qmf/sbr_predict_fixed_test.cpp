@@ -1,7 +1,7 @@
 // Fixed-point one-band prediction coefficients (Q29): the helpers, both forms against the
 // covariance method in double, exact results where 32-bit intermediate values used to wrap,
 // bands whose phi(1,1) normalises to a few units, clean complex tones, rows read, degenerate
-// lengths and bands, under both code variants.
+// lengths and bands, under each distinct code variant.
 #include "qmf/sbr_predict_fixed.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include "tests/common/guarded_buffer.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "zelac.h"
 
 namespace {
@@ -150,7 +151,9 @@ class SbrPredictFixed : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrPredictFixed, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SbrPredictFixed,
+                         ZELTEST_VARIANTS_OF("zelsPredictOneCoef_SBRHQ_32sc_D2L",
+                                             "zelsPredictOneCoef_SBRLP_32s_D2L"));
 
 TEST(SbrPredictFixedHelpers, ReciprocalAndNormalisation) {
     EXPECT_EQ(zel::CountLeadingZeros32(0), 32);
@@ -493,7 +496,11 @@ TEST_P(SbrPredictFixed, UnusableLengthsAndSilentBandsGiveZeros) {
     }
 }
 
-TEST(SbrPredictFixedVariants, BothVariantsGiveIdenticalBits) {
+// Where the two forms have two implementations, both give the same bits.
+TEST(SbrPredictFixedVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer(
+            {"zelsPredictOneCoef_SBRHQ_32sc_D2L", "zelsPredictOneCoef_SBRLP_32s_D2L"}))
+        return;
     for (int32_t len : {1, 17, 38}) {
         const Band b = MakeBand(len, 27, 40 + len);
         HqOut h[2];

@@ -1,7 +1,7 @@
 // Float SBR prediction coefficients: the three forms against the covariance method in double,
 // their agreement, band independence of the grouping (finite samples bit for bit, non-finite
 // ones NaN in every grouping or none), the stability limit, degenerate bands, rows read,
-// alignment and argument checks, under both code variants.
+// alignment and argument checks, under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 
 #include "tests/common/guarded_buffer.h"
 #include "tests/common/variant.h"
+#include "tests/common/variant_agreement.h"
 #include "zelac.h"
 
 namespace {
@@ -156,7 +157,10 @@ class SbrPredictFloat : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, SbrPredictFloat, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SbrPredictFloat,
+                         ZELTEST_VARIANTS_OF("zelsPredictCoef_SBR_C_32f_D2L",
+                                             "zelsPredictCoef_SBR_C_32fc_D2L",
+                                             "zelsPredictCoef_SBR_R_32f_D2L"));
 
 TEST_P(SbrPredictFloat, FormsMatchTheDoubleCovarianceMethod) {
     double worst = 0;
@@ -444,7 +448,9 @@ TEST_P(SbrPredictFloat, NullPointers) {
     EXPECT_EQ(zelsPredictCoef_SBR_R_32f_D2L(re.data(), f, nullptr, 2, 2), StatusNullPointer);
 }
 
-TEST(SbrPredictFloatVariants, BothVariantsGiveIdenticalBits) {
+// Where the packed form has two implementations, both give the same bits.
+TEST(SbrPredictFloatVariants, VariantsAgreeWhereTheyDiffer) {
+    if (!zeltest::VariantsCanDiffer({"zelsPredictCoef_SBR_C_32fc_D2L"})) return;
     const Rows r = MakeRows(9, 38, false, 21);
     Coefs a(9), b(9);
     {

@@ -83,7 +83,10 @@ TEST(LargeMdct, ForwardAndInverseOf262144PointsMatchFftw) {
     const std::vector<float> coef = RandomFloats(kLength / 2, 19);
     const std::vector<double> wantY = ReferenceImdct(coef);
 
-    for (const uint32_t variant : zeltest::kVariantList) {
+    const std::vector<uint32_t> variants = zeltest::DistinctVariants(
+        {"zelsMDCTFwdInitAlloc_32f", "zelsMDCTInvInitAlloc_32f", "zelsMDCTFwd_32f",
+         "zelsMDCTInv_32f", "zelsMDCTFwdFree_32f", "zelsMDCTInvFree_32f"});
+    for (const uint32_t variant : variants) {
         SCOPED_TRACE("variant " + std::to_string(variant));
         zeltest::VariantScope scope(variant);
         MdctForwardSpec32f* fwd = nullptr;

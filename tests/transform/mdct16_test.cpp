@@ -1,6 +1,6 @@
 // 16-bit forward MDCT: sizes and records, the result against the double-precision MDCT, a
 // bit-exact model of its integer steps, buffers and failures; its vector operations against
-// exact formulas. Every export test runs under both code variants.
+// exact formulas. Every export test runs under each distinct code variant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,10 @@ class Mdct16Export : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, Mdct16Export, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, Mdct16Export,
+                         ZELTEST_VARIANTS_OF("zelsMDCTFwdGetSize_16s", "zelsMDCTFwdGetBufSize_16s",
+                                             "zelsMDCTFwdInit_16s", "zelsMDCTFwdInitAlloc_16s",
+                                             "zelsMDCTFwdFree_16s", "zelsMDCTFwd_16s_Sfs"));
 
 uint8_t* Aligned64(std::vector<uint8_t>& v, int32_t offset) {
     return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(v.data()) + 63) & ~uintptr_t{63}) + offset;

@@ -93,8 +93,12 @@ TEST_P(MdctAccuracy, MatchesTheDirectFormula) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MdctAccuracy,
-                         ::testing::Combine(ZELTEST_BOTH_VARIANTS, ::testing::ValuesIn(kLengths)));
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, MdctAccuracy,
+    ::testing::Combine(ZELTEST_VARIANTS_OF("zelsMDCTFwdGetSize_32f", "zelsMDCTFwdInit_32f",
+                                           "zelsMDCTInvInit_32f", "zelsMDCTFwd_32f",
+                                           "zelsMDCTInv_32f"),
+                       ::testing::ValuesIn(kLengths)));
 
 // Sine-windowed blocks at hop N/2, forward then inverse and overlap-add, give the input back.
 TEST(MdctRoundTrip, OverlapAddReconstructsTheSignal) {

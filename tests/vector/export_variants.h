@@ -1,4 +1,4 @@
-// A test fixture that runs each of its tests once per code variant.
+// A test fixture that runs each of its tests under the code variant of its parameter.
 #ifndef ZELAC_TESTS_VECTOR_EXPORT_VARIANTS_H
 #define ZELAC_TESTS_VECTOR_EXPORT_VARIANTS_H
 
@@ -11,8 +11,9 @@
 
 namespace zeltest {
 
-// Derive a suite from it and instantiate it with ZELTEST_BOTH_VARIANTS.
-class BothVariants : public ::testing::TestWithParam<uint32_t> {
+// Derive a suite from it and instantiate it with ZELTEST_VARIANTS_OF(the exports it calls), so it
+// runs under both variants only where they are different code.
+class UnderVariant : public ::testing::TestWithParam<uint32_t> {
 private:
     VariantScope scope_{GetParam()};
 };

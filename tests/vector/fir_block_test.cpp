@@ -90,11 +90,14 @@ TEST_P(FIRBlockFilter, MatchesSummationOrderAndDoubleFir) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FIRBlockFilter,
-                         ::testing::Combine(ZELTEST_BOTH_VARIANTS, ::testing::Values(1, 2, 3, 17, 64),
+                         ::testing::Combine(ZELTEST_VARIANTS_OF("zelsFIRBlockInitAlloc_32f",
+                                                                "zelsFIRBlockOne_32f",
+                                                                "zelsFIRBlockFree_32f"),
+                                            ::testing::Values(1, 2, 3, 17, 64),
                                             ::testing::Values(1, 5, 17, 36), ::testing::Bool(),
                                             ::testing::Values(0, 1)));
 
-class FIRBlock : public zeltest::BothVariants {};
+class FIRBlock : public zeltest::UnderVariant {};
 
 TEST_P(FIRBlock, PositionsAndPaddedLength) {
     const struct {
@@ -208,6 +211,8 @@ TEST_P(FIRBlock, FilterAndFreeChecks) {
     EXPECT_EQ(zelsFIRBlockFree_32f(good), StatusOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, FIRBlock, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, FIRBlock,
+                         ZELTEST_VARIANTS_OF("zelsFIRBlockInitAlloc_32f", "zelsFIRBlockOne_32f",
+                                             "zelsFIRBlockFree_32f"));
 
 }  // namespace

@@ -138,7 +138,7 @@ void CheckDeinterleave(int32_t nChannels, int32_t len, Placement placement, uint
     }
 }
 
-class InterleaveBothVariants : public testing::TestWithParam<uint32_t> {
+class InterleaveVariants : public testing::TestWithParam<uint32_t> {
 protected:
     zeltest::VariantScope variant_{GetParam()};
 };
@@ -146,7 +146,7 @@ protected:
 // Every path (stereo kernels, the many-channel float kernel with its groups, pair and single
 // channel, its plain loop from 240 channels, the loops of the operations) against the copy rule,
 // with lengths around every block size, each placement, both element types, both directions.
-TEST_P(InterleaveBothVariants, EveryPathCopiesBitsExactly) {
+TEST_P(InterleaveVariants, EveryPathCopiesBitsExactly) {
     const int32_t lens[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33};
     uint32_t seed = 1;
     for (int32_t nChannels : {1, 2, 3, 4, 5, 6, 7, 239, 240, 241, 300}) {
@@ -167,7 +167,7 @@ TEST_P(InterleaveBothVariants, EveryPathCopiesBitsExactly) {
 
 // The checks in order (null pointers, channel count, length, channel pointers from 0 up) for all
 // four operations; a failed call writes nothing.
-TEST_P(InterleaveBothVariants, ArgumentChecksInOrderWriteNothing) {
+TEST_P(InterleaveVariants, ArgumentChecksInOrderWriteNothing) {
     struct Case {
         bool nullBuffer, nullArray;
         int32_t nChannels, len, nullChannel;
@@ -217,7 +217,7 @@ TEST_P(InterleaveBothVariants, ArgumentChecksInOrderWriteNothing) {
 }
 
 // Only data pointers count for the warning: a pointer array off a 16-byte boundary does not.
-TEST_P(InterleaveBothVariants, PointerArrayAlignmentDoesNotMatter) {
+TEST_P(InterleaveVariants, PointerArrayAlignmentDoesNotMatter) {
     ChannelArrays<float> channels(3, 8, {0, 0, 0});
     zeltest::ByteArena buffer(4 * 24);
     zeltest::ByteArena arrays(64);
@@ -228,6 +228,8 @@ TEST_P(InterleaveBothVariants, PointerArrayAlignmentDoesNotMatter) {
     EXPECT_EQ(zelsDeinterleave_32f(buffer.At<float>(0), 3, 8, table), StatusOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, InterleaveBothVariants, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, InterleaveVariants,
+                         ZELTEST_VARIANTS_OF("zelsInterleave_16s", "zelsInterleave_32f",
+                                             "zelsDeinterleave_16s", "zelsDeinterleave_32f"));
 
 }  // namespace

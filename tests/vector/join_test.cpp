@@ -86,6 +86,9 @@ struct Source {
     std::vector<const float*> pointers;
 };
 
+// The variants to run: both while zelsJoin_32f16s_D2L has two implementations.
+std::vector<uint32_t> JoinVariants() { return zeltest::DistinctVariants({"zelsJoin_32f16s_D2L"}); }
+
 struct Outcome {
     ZelStatus status;
     uint32_t csrAfter;
@@ -135,12 +138,12 @@ void CheckJoin(uint32_t variant, int32_t nChannels, int32_t len, Rows rows, size
 
 // Every kernel against the reference: each channel count, lengths around every step and block
 // size, rows separate and back to back (aligned or not), destinations aligned, 2, 6 or 8 bytes
-// off and odd, under each caller rounding mode and invalid-flag state, in both variants.
+// off and odd, under each caller rounding mode and invalid-flag state, in each variant.
 TEST(Join, EveryPathMatchesTheReference) {
     const int32_t lens[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 40, 67};
     const size_t dstOffsets[] = {0, 2, 6, 8, 1};
     int k = 0;
-    for (uint32_t variant : zeltest::kVariantList) {
+    for (uint32_t variant : JoinVariants()) {
         for (int32_t nChannels : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 23}) {
             for (int32_t len : lens) {
                 for (Rows rows : {Rows::Separate, Rows::BackToBack, Rows::BackToBackOff}) {
@@ -186,7 +189,7 @@ TEST(Join, KnownValuesAndNanPerChannelCount) {
         {-7.0f, -7},
     };
     const int32_t len = 8;
-    for (uint32_t variant : zeltest::kVariantList) {
+    for (uint32_t variant : JoinVariants()) {
         for (int32_t nChannels : {1, 2, 3, 7, 8, 11}) {
             for (uint32_t rounding : zeltest::kCallerRoundings) {
                 for (const Case& c : cases) {
@@ -241,7 +244,7 @@ TEST(Join, J5StereoMasksInvalidForItsOwnWork) {
 
 // Rows and destination against inaccessible pages: nothing is read or written past either end.
 TEST(Join, TouchesNothingBeyondRowsAndDestination) {
-    for (uint32_t variant : zeltest::kVariantList) {
+    for (uint32_t variant : JoinVariants()) {
         for (int32_t nChannels = 1; nChannels <= 11; ++nChannels) {
             for (int32_t len : {1, 3, 4, 8, 13, 16}) {
                 for (bool atEnd : {true, false}) {
@@ -363,7 +366,7 @@ TEST(Join, ArgumentChecksInOrderWriteNothing) {
         {seven, 7, 4, dst, StatusNullPointer},
     };
     const uint32_t csr = zeltest::kDefaultMxcsr | 0x4000;
-    for (uint32_t variant : zeltest::kVariantList) {
+    for (uint32_t variant : JoinVariants()) {
         for (const Case& c : cases) {
             std::fill(dst, dst + 28, int16_t(0x5A5A));
             const Outcome out = CallJoin(variant, c.pSrc, c.nChannels, c.len, c.pDst, csr);

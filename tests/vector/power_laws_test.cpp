@@ -30,7 +30,7 @@ float FromBits(uint32_t b) {
 
 // ---- zelsPow34_16s_Sfs --------------------------------------------------------------------------
 
-class Pow34Fixed : public zeltest::BothVariants {};
+class Pow34Fixed : public zeltest::UnderVariant {};
 
 TEST_P(Pow34Fixed, EdgeValues) {
     struct Case {
@@ -80,7 +80,7 @@ TEST_P(Pow34Fixed, ArgumentChecks) {
     EXPECT_EQ(out, -7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Pow34Fixed, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, Pow34Fixed, ZELTEST_VARIANTS_OF("zelsPow34_16s_Sfs"));
 
 // ---- zelsPow34_32f and zelsPow34_32f16s ---------------------------------------------------------
 
@@ -118,7 +118,7 @@ std::vector<float> Pow34Inputs() {
     return v;
 }
 
-class Pow34Float : public zeltest::BothVariants {};
+class Pow34Float : public zeltest::UnderVariant {};
 
 // Bit-identical to the estimate rule at every offset and length (head, vector body, tail), in
 // several rounding modes, with the alignment status.
@@ -253,11 +253,12 @@ TEST_P(Pow34Float, ArgumentChecks) {
     EXPECT_EQ(y16, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Pow34Float, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, Pow34Float,
+                         ZELTEST_VARIANTS_OF("zelsPow34_32f", "zelsPow34_32f16s"));
 
 // ---- zelsPow43_16s32f ---------------------------------------------------------------------------
 
-class Pow43Float : public zeltest::BothVariants {};
+class Pow43Float : public zeltest::UnderVariant {};
 
 // Every 16-bit input: sign(x) * F[abs(x)], magnitudes past the table's end clamped to its last
 // entry; runs of eight zeros (the skipped blocks) mixed with nonzero blocks.
@@ -304,11 +305,11 @@ TEST_P(Pow43Float, EdgeValuesAndChecks) {
     EXPECT_EQ(y, 3.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Pow43Float, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, Pow43Float, ZELTEST_VARIANTS_OF("zelsPow43_16s32f"));
 
 // ---- zelsPow43Scale_16s32s_Sf -------------------------------------------------------------------
 
-class Pow43Scale : public zeltest::BothVariants {};
+class Pow43Scale : public zeltest::UnderVariant {};
 
 // One band over all of src with the given band exponent pieces.
 std::vector<int32_t> ScaleOneBand(const std::vector<int16_t>& src, int16_t sf, int32_t offset, int32_t gain) {
@@ -397,6 +398,6 @@ TEST_P(Pow43Scale, ArgumentChecks) {
     EXPECT_EQ(dst[1], 9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Pow43Scale, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, Pow43Scale, ZELTEST_VARIANTS_OF("zelsPow43Scale_16s32s_Sf"));
 
 }  // namespace

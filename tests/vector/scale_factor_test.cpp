@@ -37,7 +37,7 @@ TEST(SfGainTable, EveryEntryCorrectlyRounded) {
 
 // ---- zelsCalcSF_16s32f (two implementations) ----------------------------------------------------
 
-class CalcSF : public zeltest::BothVariants {};
+class CalcSF : public zeltest::UnderVariant {};
 
 // The whole window -512..511 around several offsets gives exp2((sf - offset)/4).
 TEST_P(CalcSF, WholeWindowAgainstExp2) {
@@ -86,11 +86,11 @@ TEST_P(CalcSF, ArgumentChecks) {
     EXPECT_EQ(g, -1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, CalcSF, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, CalcSF, ZELTEST_VARIANTS_OF("zelsCalcSF_16s32f"));
 
 // ---- zelsMakeFloat_16s32f -----------------------------------------------------------------------
 
-class MakeFloat : public zeltest::BothVariants {};
+class MakeFloat : public zeltest::UnderVariant {};
 
 // m * 2^-(15 + e) with the factor's biased exponent 112 - e taken modulo 256 (0: a zero factor,
 // 255: an infinite one), as a value.
@@ -150,11 +150,11 @@ TEST_P(MakeFloat, EveryExponentSameOnEveryPath) {
     EXPECT_EQ(y, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, MakeFloat, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, MakeFloat, ZELTEST_VARIANTS_OF("zelsMakeFloat_16s32f"));
 
 // ---- zelsScale_32f_I ----------------------------------------------------------------------------
 
-class ScaleBands : public zeltest::BothVariants {};
+class ScaleBands : public zeltest::UnderVariant {};
 
 // Random offsets make bands of every length at every start, forward bands overlapping earlier
 // ones and reversed or empty bands between them: each element is multiplied by the scale of each
@@ -197,6 +197,6 @@ TEST_P(ScaleBands, EdgeValuesAndChecks) {
     EXPECT_EQ(zelsScale_32f_I(v, scale, nullptr, 0), StatusNullPointer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, ScaleBands, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, ScaleBands, ZELTEST_VARIANTS_OF("zelsScale_32f_I"));
 
 }  // namespace

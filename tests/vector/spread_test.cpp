@@ -26,7 +26,7 @@ TEST(SpreadTables, EveryEntryFollowsItsRule) {
     EXPECT_EQ(zel::SpreadPow10FineTable()[255], 1075667552);
 }
 
-class Spread : public zeltest::BothVariants {};
+class Spread : public zeltest::UnderVariant {};
 
 int16_t SpreadOf(int src1, int src2, int32_t inScaleFactor) {
     int16_t out = -1;
@@ -74,6 +74,6 @@ TEST_P(Spread, AgainstClosedFormula) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Spread, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, Spread, ZELTEST_VARIANTS_OF("zelsSpread_16s_Sfs"));
 
 }  // namespace

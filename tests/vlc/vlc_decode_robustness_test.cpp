@@ -470,7 +470,17 @@ void FuzzDecoders(const TableCase& c, const BuiltSpec& b) {
 struct Robustness : ::testing::TestWithParam<uint32_t> {
     zeltest::VariantScope scope{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, Robustness, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(
+    Variants, Robustness,
+    ZELTEST_VARIANTS_OF("zelsVLCDecodeGetSize_32s", "zelsVLCDecodeInit_32s",
+                        "zelsVLCDecodeInitAlloc_32s", "zelsVLCDecodeFree_32s",
+                        "zelsVLCDecodeOne_1u16s", "zelsVLCDecodeBlock_1u16s",
+                        "zelsVLCDecodeEscBlock_AAC_1u16s", "zelsVLCDecodeEscBlock_MP3_1u16s",
+                        "zelsVLCDecodeUTupleGetSize_32s", "zelsVLCDecodeUTupleInit_32s",
+                        "zelsVLCDecodeUTupleInitAlloc_32s", "zelsVLCDecodeUTupleFree_32s",
+                        "zelsVLCDecodeUTupleOne_1u16s", "zelsVLCDecodeUTupleBlock_1u16s",
+                        "zelsVLCDecodeUTupleEscBlock_AAC_1u16s",
+                        "zelsVLCDecodeUTupleEscBlock_MP3_1u16s"));
 
 // 3000 random tables per variant from a fixed seed; a failure names the table case.
 TEST_P(Robustness, RandomTablesAndStreams) {

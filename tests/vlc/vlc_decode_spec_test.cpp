@@ -19,7 +19,14 @@ using vlctest::BuildPlain;
 struct SpecVariant : ::testing::TestWithParam<uint32_t> {
     zeltest::VariantScope scope{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, SpecVariant, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, SpecVariant,
+                         ZELTEST_VARIANTS_OF("zelsVLCDecodeGetSize_32s", "zelsVLCDecodeInit_32s",
+                                             "zelsVLCDecodeInitAlloc_32s", "zelsVLCDecodeFree_32s",
+                                             "zelsVLCDecodeOne_1u16s",
+                                             "zelsVLCDecodeUTupleGetSize_32s",
+                                             "zelsVLCDecodeUTupleInit_32s",
+                                             "zelsVLCDecodeUTupleInitAlloc_32s",
+                                             "zelsVLCDecodeUTupleFree_32s"));
 
 int32_t PlainSize(const std::vector<VLCCodeEntry>& t, const std::vector<int32_t>& levels) {
     int32_t size = -1;

@@ -21,7 +21,14 @@ using zeltest::GuardedBuffer;
 struct DecodeVariant : ::testing::TestWithParam<uint32_t> {
     zeltest::VariantScope scope{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, DecodeVariant, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, DecodeVariant,
+                         ZELTEST_VARIANTS_OF("zelsVLCDecodeInit_32s", "zelsVLCDecodeInitAlloc_32s",
+                                             "zelsVLCDecodeFree_32s", "zelsVLCDecodeOne_1u16s",
+                                             "zelsVLCDecodeBlock_1u16s",
+                                             "zelsVLCDecodeUTupleInitAlloc_32s",
+                                             "zelsVLCDecodeUTupleFree_32s",
+                                             "zelsVLCDecodeUTupleOne_1u16s",
+                                             "zelsVLCDecodeUTupleBlock_1u16s"));
 
 const std::vector<VLCCodeEntry> kExample = {{0, 0b0, 1}, {1, 0b10, 2}, {-1, 0b11, 2}};
 

@@ -179,6 +179,15 @@ TEST_P(VlcEncodeRoundTrip, Mp3EscapeBlocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, VlcEncodeRoundTrip, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(
+    Variants, VlcEncodeRoundTrip,
+    ZELTEST_VARIANTS_OF("zelsVLCEncodeInitAlloc_32s", "zelsVLCEncodeFree_32s",
+                        "zelsVLCEncodeBlock_16s1u", "zelsVLCEncodeEscBlock_AAC_16s1u",
+                        "zelsVLCEncodeEscBlock_MP3_16s1u", "zelsVLCDecodeInitAlloc_32s",
+                        "zelsVLCDecodeFree_32s", "zelsVLCDecodeOne_1u16s",
+                        "zelsVLCDecodeBlock_1u16s", "zelsVLCDecodeEscBlock_AAC_1u16s",
+                        "zelsVLCDecodeEscBlock_MP3_1u16s", "zelsVLCDecodeUTupleInitAlloc_32s",
+                        "zelsVLCDecodeUTupleFree_32s", "zelsVLCDecodeUTupleEscBlock_AAC_1u16s",
+                        "zelsVLCDecodeUTupleEscBlock_MP3_1u16s"));
 
 }  // namespace

@@ -371,6 +371,10 @@ TEST_P(VlcEncode, BytesBeforeTheCursorAreNotRewritten) {
     EXPECT_FALSE(lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, VlcEncode, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, VlcEncode,
+                         ZELTEST_VARIANTS_OF("zelsVLCEncodeGetSize_32s", "zelsVLCEncodeInit_32s",
+                                             "zelsVLCEncodeInitAlloc_32s", "zelsVLCEncodeFree_32s",
+                                             "zelsVLCEncodeOne_16s1u", "zelsVLCEncodeBlock_16s1u",
+                                             "zelsVLCCountBits_16s32s"));
 
 }  // namespace

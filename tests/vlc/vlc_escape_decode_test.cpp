@@ -23,7 +23,15 @@ using zeltest::GuardedBuffer;
 struct EscVariant : ::testing::TestWithParam<uint32_t> {
     zeltest::VariantScope scope{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(BothVariants, EscVariant, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(
+    Variants, EscVariant,
+    ZELTEST_VARIANTS_OF("zelsVLCDecodeGetSize_32s", "zelsVLCDecodeInit_32s",
+                        "zelsVLCDecodeInitAlloc_32s", "zelsVLCDecodeFree_32s",
+                        "zelsVLCDecodeBlock_1u16s", "zelsVLCDecodeEscBlock_AAC_1u16s",
+                        "zelsVLCDecodeEscBlock_MP3_1u16s", "zelsVLCDecodeUTupleInitAlloc_32s",
+                        "zelsVLCDecodeUTupleFree_32s", "zelsVLCDecodeUTupleBlock_1u16s",
+                        "zelsVLCDecodeUTupleEscBlock_AAC_1u16s",
+                        "zelsVLCDecodeUTupleEscBlock_MP3_1u16s"));
 
 // A code over the unsigned pairs (x, y), 0 <= x, y <= maxMag: code k is pair (k / (maxMag+1), k %
 // ...).

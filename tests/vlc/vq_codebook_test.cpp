@@ -19,7 +19,10 @@ protected:
     zeltest::VariantScope variant_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, VQCodeBookTest, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, VQCodeBookTest,
+                         ZELTEST_VARIANTS_OF("zelsVQCodeBookGetSize_32f", "zelsVQCodeBookInit_32f",
+                                             "zelsVQCodeBookInitAlloc_32f",
+                                             "zelsVQCodeBookFree_32f"));
 
 TEST_P(VQCodeBookTest, GetSizeFollowsTheFormulaAndRefusesBadSizes) {
     struct Case {

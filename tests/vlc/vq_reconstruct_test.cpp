@@ -18,7 +18,9 @@ protected:
     zeltest::VariantScope variant_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, VQReconstructionTest, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, VQReconstructionTest,
+                         ZELTEST_VARIANTS_OF("zelsVQCodeBookGetSize_32f", "zelsVQCodeBookInit_32f",
+                                             "zelsVQReconstruction_32f"));
 
 // Integer code vectors and multipliers make the sum exact; its product with the float 1 / books
 // is exact in double, so rounding it once to float gives the library's result bit for bit.

@@ -25,7 +25,10 @@ protected:
     zeltest::VariantScope variant_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, VQSearchEdgeTest, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, VQSearchEdgeTest,
+                         ZELTEST_VARIANTS_OF("zelsVQCodeBookGetSize_32f", "zelsVQCodeBookInit_32f",
+                                             "zelsVQPreliminarySelect_32f", "zelsVQMainSelect_32f",
+                                             "zelsVQIndexSelect_32f"));
 
 struct Pair {
     int32_t index[2] = {-1, -1};

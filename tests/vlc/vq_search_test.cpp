@@ -23,7 +23,10 @@ protected:
     zeltest::VariantScope variant_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, VQSearchTest, ZELTEST_BOTH_VARIANTS);
+INSTANTIATE_TEST_SUITE_P(Variants, VQSearchTest,
+                         ZELTEST_VARIANTS_OF("zelsVQCodeBookGetSize_32f", "zelsVQCodeBookInit_32f",
+                                             "zelsVQPreliminarySelect_32f", "zelsVQMainSelect_32f",
+                                             "zelsVQIndexSelect_32f"));
 
 // One random problem: two or three codebooks of one length, divisions of random lengths, input
 // and weights at a random misalignment.
