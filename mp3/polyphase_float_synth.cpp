@@ -74,7 +74,7 @@ float WindowMiddle(const float* history, int32_t s) {
 
 void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int32_t* pPosition,
                             int32_t mode) {
-    const int32_t s = *pPosition;
+    const int32_t s = FilledSlot(*pPosition);
     *pPosition = (s + 15) & 15;
     Store(pSrc, history, s);
 

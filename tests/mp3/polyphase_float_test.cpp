@@ -195,6 +195,75 @@ TEST(PolyphaseFloatObjects, PositionsCycle) {
     EXPECT_EQ(Rec(f.an)->position, 15);
 }
 
+// A record whose position or history offset was overwritten (foreign memory under a valid tag)
+// stays inside its memory: the history is the one at byte 16 whatever the offset field says, and
+// a position outside 0..15 restarts at 15. Each corrupt record then gives the bits of a twin
+// that holds the same history at position 15. The records sit in blocks of exactly GetSize
+// bytes, so that under ASan any access beyond them is reported.
+TEST(PolyphaseFloatObjects, CorruptPositionOrOffsetStaysInsideTheRecord) {
+    std::mt19937 rng(45);
+    std::uniform_real_distribution<float> dist(-20000.0f, 20000.0f);
+    auto block = [&] {
+        std::vector<float> b(32);
+        for (float& v : b) v = dist(rng);
+        return b;
+    };
+    struct Case {
+        int32_t position;
+        uint32_t offset;
+    } cases[] = {{1000, 16}, {-1, 16}, {16, 16}, {INT32_MIN, 16}, {INT32_MAX, 16},
+                 {15, 0},    {15, 2064}, {15, 0xFFFFFFF0u}, {-1, 1u << 20}};
+    for (const Case& c : cases) {
+        for (bool synthesis : {false, true}) {
+            std::vector<uint8_t> memA(2091), memB(2091);
+            uint8_t *handleA = nullptr, *handleB = nullptr;
+            if (synthesis) {
+                ASSERT_EQ(zelsSynthesisFilterInit_PQMF_MP3_32f(
+                              reinterpret_cast<SyState**>(&handleA), memA.data()),
+                          StatusOk);
+                ASSERT_EQ(zelsSynthesisFilterInit_PQMF_MP3_32f(
+                              reinterpret_cast<SyState**>(&handleB), memB.data()),
+                          StatusOk);
+            } else {
+                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(
+                              reinterpret_cast<AnState**>(&handleA), memA.data()),
+                          StatusOk);
+                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(
+                              reinterpret_cast<AnState**>(&handleB), memB.data()),
+                          StatusOk);
+            }
+            auto run = [&](uint8_t* handle, const std::vector<float>& in) {
+                std::vector<float> out(32);
+                const ZelStatus st =
+                    synthesis ? zelsSynthesisFilter_PQMF_MP3_32f(
+                                    in.data(), out.data(), reinterpret_cast<SyState*>(handle), 1)
+                              : zelsAnalysisFilter_PQMF_MP3_32f(
+                                    in.data(), out.data(), reinterpret_cast<AnState*>(handle), 1);
+                EXPECT_EQ(st, StatusOk);
+                return out;
+            };
+            for (int call = 0; call < 5; ++call) {
+                const std::vector<float> in = block();
+                run(handleA, in);
+                run(handleB, in);
+            }
+            auto* a = zel::RecordOf(handleA);
+            auto* b = zel::RecordOf(handleB);
+            a->position = 15;
+            b->position = c.position;
+            b->historyOffset = c.offset;
+            for (int call = 0; call < 20; ++call) {
+                const std::vector<float> in = block();
+                ASSERT_EQ(run(handleB, in), run(handleA, in))
+                    << c.position << " " << c.offset << " " << synthesis << " " << call;
+                ASSERT_EQ(b->position, a->position);
+            }
+            EXPECT_EQ(b->historyOffset, c.offset);
+            EXPECT_EQ(0, std::memcmp(a->history, b->history, sizeof a->history));
+        }
+    }
+}
+
 TEST(PolyphaseFloatSynthesis, ImpulseSpotValues) {
     Filters f;
     std::vector<float> in(32, 0.0f);
