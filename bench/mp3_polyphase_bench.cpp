@@ -1,7 +1,8 @@
 // The Layer III polyphase syntheses, one step of the decoder: the float object and the fixed-point
 // filter, each fed granules of 18 time slots of random subband samples. Counters: TSC ticks per
-// output sample (`cycles_per_sample`, the time-stamp counter runs at the nominal clock) and
-// nanoseconds per call of 32 samples.
+// output sample (`cycles_per_sample`, the time-stamp counter runs at the nominal clock), the same
+// for the fastest batch of 288 calls (`best_cycles_per_sample`, which a loaded machine disturbs
+// least) and nanoseconds per call of 32 samples.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
@@ -17,14 +18,17 @@ constexpr int kSlots = 18 * 16;  // 16 granules of input, cycled
 
 template <typename Step>
 void TimeSlots(benchmark::State& state, Step&& step) {
-    uint64_t ticks = 0;
+    uint64_t ticks = 0, best = UINT64_MAX;
     for (auto _ : state) {
         const uint64_t t0 = __rdtsc();
         for (int s = 0; s < kSlots; ++s) step(s);
-        ticks += __rdtsc() - t0;
+        const uint64_t t = __rdtsc() - t0;
+        ticks += t;
+        best = t < best ? t : best;
     }
     const double calls = static_cast<double>(state.iterations()) * kSlots;
     state.counters["cycles_per_sample"] = static_cast<double>(ticks) / (calls * 32);
+    state.counters["best_cycles_per_sample"] = static_cast<double>(best) / (kSlots * 32);
     state.counters["ns_per_call"] =
         benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<int64_t>(calls) * 32);

@@ -57,6 +57,10 @@ inline int32_t FilledSlot(int32_t position) {
 void AnalysisDct32Split(const float* in, float* out, int32_t len, const float* factors,
                         float* work);
 
+// X[n] = sum_k y[k] cos(n (2k + 1) pi / 64), n = 0..31: the bits of LeeDct2<float, 32>(y, x) with
+// the single-precision factors. y may have any alignment, x is 16-byte aligned.
+void SynthesisMatrix32f(const float* y, float* x);
+
 // One synthesis call after the checks: 32 subband samples into pDst[j mode], j = 0..31.
 void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int32_t* pPosition,
                             int32_t mode);

@@ -13,6 +13,7 @@
 
 #include "tests/common/alloc_fault.h"
 #include "tests/mp3/polyphase_reference.h"
+#include "vector/rounding_control.h"
 #include "zelac.h"
 
 namespace {
@@ -338,6 +339,55 @@ TEST(PolyphaseFloatObjects, ResultsDoNotDependOnAlignment) {
     const std::vector<float> base = run(0, 0);
     for (int rm : {0, 4})
         for (int off = 0; off < 4; ++off) EXPECT_EQ(run(rm, off), base) << rm << " " << off;
+}
+
+// The synthesis against its plain scalar form, bit for bit (outputs and history), under every
+// rounding mode, with the record at 0 and 4 mod 16, the source and destination at every float
+// offset and both strides. Inputs of every scale, zeros of both signs among them, reach each slot
+// position several times.
+TEST(PolyphaseFloatSynthesis, BitsOfThePlainForm) {
+    constexpr uint32_t kModes[] = {zel::kMxcsrRoundNearest, zel::kMxcsrRoundDown,
+                                   zel::kMxcsrRoundUp, zel::kMxcsrRoundTowardZero};
+    std::mt19937 rng(46);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> scale(-40, 40), kind(0, 9);
+    const uint32_t saved = zel::ReadMxcsr();
+    for (uint32_t rounding : kModes) {
+        zel::WriteMxcsr((saved & ~zel::kMxcsrRoundMask) | rounding);
+        for (int misalign : {0, 4}) {
+            for (int offset = 0; offset < 4; ++offset) {
+                for (int32_t mode : {1, 2}) {
+                    Filters f(misalign);
+                    std::vector<float> v(512, 0.0f);
+                    int32_t position = 15;
+                    for (int call = 0; call < 40; ++call) {
+                        std::vector<float> src(36), dst(72, 3.0f), ref(32);
+                        for (int k = 0; k < 32; ++k) {
+                            const int c = kind(rng);
+                            src[offset + k] = c == 0 ? 0.0f : c == 1 ? -0.0f
+                                                     : std::ldexp(unit(rng), scale(rng));
+                        }
+                        ASSERT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(src.data() + offset,
+                                                                   dst.data() + offset, f.sy, mode),
+                                  StatusOk);
+                        zeltest::PlainFloatSynthesis(src.data() + offset, ref.data(), v.data(),
+                                                     &position);
+                        for (int j = 0; j < 32; ++j)
+                            ASSERT_EQ(std::memcmp(&dst[offset + j * mode], &ref[j], 4), 0)
+                                << rounding << " " << misalign << " " << offset << " " << mode
+                                << " call " << call << " j " << j << ": " << dst[offset + j * mode]
+                                << " " << ref[j];
+                        if (mode == 2) {
+                            for (int j = 0; j < 32; ++j) ASSERT_EQ(dst[offset + 2 * j + 1], 3.0f);
+                        }
+                        ASSERT_EQ(std::memcmp(Rec(f.sy)->history, v.data(), 2048), 0) << call;
+                        ASSERT_EQ(Rec(f.sy)->position, position);
+                    }
+                }
+            }
+        }
+    }
+    zel::WriteMxcsr(saved);
 }
 
 // Both objects against the standard's filterbank in long double.
