@@ -39,6 +39,23 @@ AgeTable BuildAgeCoefficients() {
 
 const AgeTable AgeCoefficients = BuildAgeCoefficients();
 
+// The age table again for aligned loads: AlignedAges[r][j][k] = AgeCoefficients[j][k + r], so that
+// the 16 coefficients at ring offset o start at AlignedAges[o mod 4][j] + o - o mod 4, a 16-byte
+// boundary.
+struct AlignedAgeTable {
+    alignas(16) float c[4][32][32];
+};
+
+AlignedAgeTable BuildAlignedAges() {
+    AlignedAgeTable t{};
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 32; ++j)
+            for (int k = 0; k + r < 32; ++k) t.c[r][j][k] = AgeCoefficients[j][k + r];
+    return t;
+}
+
+const AlignedAgeTable AlignedAges = BuildAlignedAges();
+
 // Output 16 by ring index: MiddleCoefficients[b][k] weighs word k of the V[48] run when the
 // oldest-first order of the odd ages starts at word b, that is, D[32m + 16] with
 // m = 2 ((k - b) mod 8) + 1.
@@ -54,12 +71,12 @@ MiddleTable BuildMiddleCoefficients() {
 const MiddleTable MiddleCoefficients = BuildMiddleCoefficients();
 
 // The four lane sums of run[q] coef[q], q = 0..15: lane l adds the products of q = l, l + 4,
-// l + 8, l + 12 in that order.
+// l + 8, l + 12 in that order. coef is 16-byte aligned.
 inline __m128 LaneProducts(const __m128* run, const float* coef) {
-    __m128 s = _mm_mul_ps(run[0], _mm_loadu_ps(coef));
-    s = _mm_add_ps(s, _mm_mul_ps(run[1], _mm_loadu_ps(coef + 4)));
-    s = _mm_add_ps(s, _mm_mul_ps(run[2], _mm_loadu_ps(coef + 8)));
-    return _mm_add_ps(s, _mm_mul_ps(run[3], _mm_loadu_ps(coef + 12)));
+    __m128 s = _mm_mul_ps(run[0], _mm_load_ps(coef));
+    s = _mm_add_ps(s, _mm_mul_ps(run[1], _mm_load_ps(coef + 4)));
+    s = _mm_add_ps(s, _mm_mul_ps(run[2], _mm_load_ps(coef + 8)));
+    return _mm_add_ps(s, _mm_mul_ps(run[3], _mm_load_ps(coef + 12)));
 }
 
 // Lane sums of outputs j and 32 - j, which share the run of 16 words at runs + 16 (16 - j);
@@ -148,7 +165,8 @@ float WindowMiddle(const float* history, int32_t s) {
 // the V[0] words; output 16 (a spare high lane of the last group) is windowed on its own.
 template <int32_t kMode>
 void Window(const float* history, int32_t s, float* pDst) {
-    const float* coefs = AgeCoefficients[0].data() + ((16 - s) & 15);
+    const int32_t offset = (16 - s) & 15;
+    const float* coefs = AlignedAges.c[offset & 3][0] + (offset & ~3);
     const float* runs = history + LowerOfSlot(s) + 8;
     const __m128 zeroRun[4] = {_mm_load_ps(history), _mm_load_ps(history + 4),
                                _mm_load_ps(history + 8), _mm_load_ps(history + 12)};
