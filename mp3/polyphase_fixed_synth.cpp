@@ -45,23 +45,43 @@ void Matrix(const int32_t* y, int32_t* x) {
     x[31] = t[31];
 }
 
-// Slot p gets V[i] = X[16 + i] and V[48 - k] = -X[k].
+// Lane masks: kLaneMask[l] selects lane l.
+alignas(16) constexpr int32_t kLaneMask[4][4] = {
+    {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, -1}};
+
+// Writes value into the lane of the vector at p that `mask` selects, as one 16-byte store: the
+// window reads that vector back whole, which a 16-byte store forwards and a 4-byte one does not.
+// The caller's buffer may have any alignment.
+inline void MergeWord(int32_t* p, __m128i mask, int32_t value) {
+    auto* v = reinterpret_cast<__m128i*>(p);
+    const __m128i old = _mm_andnot_si128(mask, _mm_loadu_si128(v));
+    _mm_storeu_si128(v, _mm_or_si128(old, _mm_and_si128(mask, _mm_set1_epi32(value))));
+}
+
+// Slot p gets V[i] = X[16 + i] and V[48 - k] = -X[k]: V[0] at p, V[48] at up + 16 + p/2, and for
+// k = 1..15 V[48 - k] at up + 8 + p + 16k, V[16 - k] at lo + 8 + p + 16k. Of these the window of
+// this call reads the lower rows as whole vectors, so those words are merged into their vectors.
 void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
-    int32_t low[16], high[16];
-    for (int i = 0; i < 16; ++i) {
-        low[i] = x[16 + i];
-        high[i] = WrapNeg32(x[15 - i]);  // V[33 + i] = V[48 - (15 - i)]
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMask[p & 3]));
+    int32_t* upper = vbuf + UpperOfSlot(p) + 8 + p;
+    int32_t* lower = vbuf + LowerOfSlot(p) + 8 + (p & ~3);
+    vbuf[p] = x[16];
+    vbuf[UpperOfSlot(p) + 16 + p / 2] = WrapNeg32(x[0]);
+#pragma GCC unroll 15
+    for (int k = 1; k < 16; ++k) {
+        upper[16 * k] = WrapNeg32(x[k]);
+        MergeWord(lower + 16 * k, mask, x[32 - k]);
     }
-    StoreSlot(vbuf, p, low, high);
 }
 
 // Per output j = 1..31 and age m, the window coefficient DQ[c] and the sign (0 or -1 as a mask)
 // that the truncated product takes: -1 for the stored word -V[n] (n = 17..31) and again for the
 // mirror rule. Ages 0..15 at 0..15 and again at 16..31, so that with the newest slot p the slots
-// 0..15 of a run find theirs from (16 - p) mod 16 on.
+// 0..15 of a run find theirs from (16 - p) mod 16 on; negatives[j] counts the negative terms.
 struct AgeTerms {
     int32_t coef[32][32];
     int32_t mask[32][32];
+    uint32_t negatives[32];
 };
 
 AgeTerms BuildAgeTerms() {
@@ -73,6 +93,7 @@ AgeTerms BuildAgeTerms() {
             const int32_t i = 32 * m + j;
             const int32_t n = j + 32 * (m & 1);
             const bool negative = (n > 16 && n < 32) != (MirrorSign(i) < 0);
+            t.negatives[j] += negative ? 1 : 0;
             for (int32_t copy = 0; copy < 32; copy += 16) {
                 t.coef[j][m + copy] = dq[MirrorIndex(i)];
                 t.mask[j][m + copy] = negative ? -1 : 0;
@@ -84,17 +105,26 @@ AgeTerms BuildAgeTerms() {
 
 const AgeTerms Terms = BuildAgeTerms();
 
-// floor(w c / 2^32) in each 32-bit lane, given w's odd lanes moved down (wOdd) and its sign
-// masks (wSign). SSE2 multiplies unsigned: the unsigned high word, less c where w < 0 and w where
-// c < 0, is the signed one (mod 2^32).
-inline __m128i HighProducts(__m128i w, __m128i wOdd, __m128i wSign, __m128i c) {
-    const __m128i even = _mm_mul_epu32(w, c);                      // 64-bit products of lanes 0, 2
-    const __m128i odd = _mm_mul_epu32(wOdd, _mm_srli_epi64(c, 32));  // and of lanes 1, 3
-    const __m128i high = _mm_or_si128(_mm_srli_epi64(even, 32),
-                                      _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// One run word vector w (its odd lanes moved down in wOdd, its sign masks in wSign) against four
+// coefficients c (at coef, their odd lanes at coef + 1) under the sign masks m:
+// (floor(w c / 2^32) xor m) lane by lane, mod 2^32. SSE2 multiplies unsigned: the unsigned high
+// word, less c where w < 0 and w where c < 0, is the signed one. With the count of the negative
+// terms added, the lane sums of these are the sums of sign * floor(w c / 2^32), since
+// -t = (t xor -1) + 1.
+inline __m128i SignedTerms(__m128i w, __m128i wOdd, __m128i wSign, const int32_t* coef,
+                           __m128i m) {
+    const __m128i c = Load(coef);
+    const __m128i even = _mm_mul_epu32(w, c);               // 64-bit products of lanes 0, 2
+    const __m128i odd = _mm_mul_epu32(wOdd, Load(coef + 1));  // and of lanes 1, 3
+    const __m128i high = _mm_shuffle_epi32(
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd),
+                                        _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
     const __m128i fix = _mm_add_epi32(_mm_and_si128(wSign, c),
                                       _mm_and_si128(_mm_srai_epi32(c, 31), w));
-    return _mm_sub_epi32(high, fix);
+    return _mm_xor_si128(_mm_sub_epi32(high, fix), m);
 }
 
 // The wrapping sum of a vector's four lanes.
@@ -110,20 +140,15 @@ inline void WindowRunPair(const int32_t* run, int32_t j, int32_t offset, uint32_
                           uint32_t* high) {
     const int32_t *coefL = Terms.coef[j] + offset, *maskL = Terms.mask[j] + offset;
     const int32_t *coefH = Terms.coef[32 - j] + offset, *maskH = Terms.mask[32 - j] + offset;
-    const auto load = [](const int32_t* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
     __m128i accL = _mm_setzero_si128(), accH = _mm_setzero_si128();
     for (int32_t q = 0; q < 16; q += 4) {
-        const __m128i w = load(run + q);
+        const __m128i w = Load(run + q);
         const __m128i wOdd = _mm_srli_epi64(w, 32), wSign = _mm_srai_epi32(w, 31);
-        const __m128i tL = HighProducts(w, wOdd, wSign, load(coefL + q)), mL = load(maskL + q);
-        const __m128i tH = HighProducts(w, wOdd, wSign, load(coefH + q)), mH = load(maskH + q);
-        accL = _mm_add_epi32(accL, _mm_sub_epi32(_mm_xor_si128(tL, mL), mL));
-        accH = _mm_add_epi32(accH, _mm_sub_epi32(_mm_xor_si128(tH, mH), mH));
+        accL = _mm_add_epi32(accL, SignedTerms(w, wOdd, wSign, coefL + q, Load(maskL + q)));
+        accH = _mm_add_epi32(accH, SignedTerms(w, wOdd, wSign, coefH + q, Load(maskH + q)));
     }
-    *low = LaneSum(accL);
-    *high = LaneSum(accH);
+    *low = LaneSum(accL) + Terms.negatives[j];
+    *high = LaneSum(accH) + Terms.negatives[32 - j];
 }
 
 // Output 16: V[48] of the odd-aged slots.
