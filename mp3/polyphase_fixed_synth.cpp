@@ -5,6 +5,7 @@
 #include "frame/export_impls.h"
 #include "mp3/polyphase_dct.h"
 #include "mp3/polyphase_fixed.h"
+#include "mp3/polyphase_lanes.h"
 #include "mp3/polyphase_vbuffer.h"
 #include "mp3/polyphase_windows.h"
 #include "mp3/round_under_mode.h"
@@ -19,12 +20,54 @@ inline uint32_t Accumulate(uint32_t acc, int32_t sign, int32_t w, int32_t c) {
     return sign > 0 ? acc + t : acc - t;
 }
 
-void Rounded8(const double* u, int32_t* t) {
-    double r[8];
-    LeeDct2<double, 8>(u, r, LeeFactors64f.data());
-    for (int q = 0; q < 8; q += 4) {
-        const __m128i v = RoundUnderMode4(_mm_loadu_pd(r + q), _mm_loadu_pd(r + q + 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + q), v);
+// The split factors of the lengths 2, 4 and 8 in double, each in both lanes.
+struct SmallFactors64 {
+    __m128d f[7];
+};
+SmallFactors64 BuildSmallFactors64() {
+    SmallFactors64 t;
+    for (int i = 0; i < 7; ++i) t.f[i] = _mm_set1_pd(LeeFactors64f[i]);
+    return t;
+}
+const SmallFactors64 kSmallFactors64 = BuildSmallFactors64();
+
+inline __m128d Swapped(__m128d v) { return _mm_shuffle_pd(v, v, 1); }
+
+// y[k] and y[k + 1] as doubles (exact).
+inline __m128d PairOf(const int32_t* y) {
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)));
+}
+
+// One even/odd split of the 2n values in u (n vectors of two, u[k] paired with u[2n - 1 - k]):
+// sum = u + mirror, diff = (u - mirror) * factors[k].
+template <int n>
+inline void SplitPairs(const __m128d* u, const double* factors, __m128d* sum, __m128d* diff) {
+#pragma GCC unroll 8
+    for (int i = 0; i < n / 2; ++i) {
+        const __m128d mirror = Swapped(u[n - 1 - i]);
+        sum[i] = Add(u[i], mirror);
+        diff[i] = Mul(Sub(u[i], mirror), _mm_loadu_pd(factors + 2 * i));
+    }
+}
+
+// The 8-point transforms of p and q (four pairs each) side by side, p in lane 0 and q in lane 1,
+// rounded: R(C8(p)) into tp[0..7], R(C8(q)) into tq[0..7].
+inline void Rounded8Pair(const __m128d* p, const __m128d* q, int32_t* tp, int32_t* tq) {
+    __m128d w[8], o[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        w[2 * i] = _mm_unpacklo_pd(p[i], q[i]);
+        w[2 * i + 1] = _mm_unpackhi_pd(p[i], q[i]);
+    }
+    LaneDct8(w, kSmallFactors64.f, o);
+#pragma GCC unroll 2
+    for (int i = 0; i < 8; i += 4) {
+        const __m128i rp = RoundUnderMode4(_mm_unpacklo_pd(o[i], o[i + 1]),
+                                           _mm_unpacklo_pd(o[i + 2], o[i + 3]));
+        const __m128i rq = RoundUnderMode4(_mm_unpackhi_pd(o[i], o[i + 1]),
+                                           _mm_unpackhi_pd(o[i + 2], o[i + 3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tp + i), rp);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tq + i), rq);
     }
 }
 
@@ -182,25 +225,17 @@ inline int16_t ToPcm(uint32_t acc) {
 
 }  // namespace
 
+// The splits run two values of k at a time and the four 8-point transforms two side by side;
+// every value is formed as in the scalar recursion.
 void SynthesisDct32MP3(const int32_t* y, int32_t* t) {
-    const double* c64 = LeeFactors64f.data() + 15;
-    const double* c32 = LeeFactors64f.data() + 7;
-    double g[16], h[16];
-    for (int k = 0; k < 16; ++k) {
-        g[k] = static_cast<double>(y[k]) + y[31 - k];
-        h[k] = (static_cast<double>(y[k]) - y[31 - k]) * c64[k];
-    }
-    double a[8], b[8], c[8], d[8];
-    for (int k = 0; k < 8; ++k) {
-        a[k] = g[k] + g[15 - k];
-        b[k] = (g[k] - g[15 - k]) * c32[k];
-        c[k] = h[k] + h[15 - k];
-        d[k] = (h[k] - h[15 - k]) * c32[k];
-    }
-    Rounded8(a, t);
-    Rounded8(b, t + 8);
-    Rounded8(c, t + 16);
-    Rounded8(d, t + 24);
+    __m128d in[16], g[8], h[8], a[4], b[4], c[4], d[4];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) in[i] = PairOf(y + 2 * i);
+    SplitPairs<16>(in, LeeFactors64f.data() + 15, g, h);
+    SplitPairs<8>(g, LeeFactors64f.data() + 7, a, b);
+    SplitPairs<8>(h, LeeFactors64f.data() + 7, c, d);
+    Rounded8Pair(a, b, t, t + 8);
+    Rounded8Pair(c, d, t + 16, t + 24);
 }
 
 ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* pVBuf,

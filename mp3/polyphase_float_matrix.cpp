@@ -7,6 +7,7 @@
 
 #include "mp3/polyphase_dct.h"
 #include "mp3/polyphase_float.h"
+#include "mp3/polyphase_lanes.h"
 
 namespace zel {
 namespace {
@@ -22,10 +23,6 @@ SmallFactors BuildSmallFactors() {
 }
 const SmallFactors kSmallFactors = BuildSmallFactors();
 
-inline __m128 Add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
-inline __m128 Sub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
-inline __m128 Mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
-
 inline __m128 Reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
 // One split of a length-4n sequence held in n vectors (u[k] and u[4n - 1 - k] paired):
@@ -38,35 +35,6 @@ inline void Split(const __m128* u, const float* factors, __m128* sum, __m128* di
         sum[i] = Add(u[i], mirror);
         diff[i] = Mul(Sub(u[i], mirror), _mm_loadu_ps(factors + 4 * i));
     }
-}
-
-// LeeDct2<float, 4> in each lane.
-inline void Dct4(__m128 z0, __m128 z1, __m128 z2, __m128 z3, __m128* out) {
-    const __m128* f = kSmallFactors.f;
-    const __m128 g0 = Add(z0, z3), g1 = Add(z1, z2);
-    const __m128 h0 = Mul(Sub(z0, z3), f[1]), h1 = Mul(Sub(z1, z2), f[2]);
-    const __m128 o0 = Add(h0, h1), o1 = Mul(Sub(h0, h1), f[0]);
-    out[0] = Add(g0, g1);
-    out[1] = Add(o0, o1);
-    out[2] = Mul(Sub(g0, g1), f[0]);
-    out[3] = o1;
-}
-
-// LeeDct2<float, 8> in each lane.
-inline void Dct8(const __m128* w, __m128* out) {
-    const __m128* f = kSmallFactors.f;
-    __m128 e[4], o[4];
-    Dct4(Add(w[0], w[7]), Add(w[1], w[6]), Add(w[2], w[5]), Add(w[3], w[4]), e);
-    Dct4(Mul(Sub(w[0], w[7]), f[3]), Mul(Sub(w[1], w[6]), f[4]), Mul(Sub(w[2], w[5]), f[5]),
-         Mul(Sub(w[3], w[4]), f[6]), o);
-    out[0] = e[0];
-    out[1] = Add(o[0], o[1]);
-    out[2] = e[1];
-    out[3] = Add(o[1], o[2]);
-    out[4] = e[2];
-    out[5] = Add(o[2], o[3]);
-    out[6] = e[3];
-    out[7] = o[3];
 }
 
 // Lanes 1..3 of low followed by lane 0 of high.
@@ -117,7 +85,7 @@ void SynthesisMatrix32f(const float* y, float* x) {
         w[4 * half + 2] = r2;
         w[4 * half + 3] = r3;
     }
-    Dct8(w, t);
+    LaneDct8(w, kSmallFactors.f, t);
     __m128 c8[4][2];  // c8[b] = the 8-point transform of quarter b
 #pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
