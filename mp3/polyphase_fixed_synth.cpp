@@ -62,10 +62,10 @@ inline void Rounded8Pair(const __m128d* p, const __m128d* q, int32_t* tp, int32_
     LaneDct8(w, kSmallFactors64.f, o);
 #pragma GCC unroll 2
     for (int i = 0; i < 8; i += 4) {
-        const __m128i rp = RoundUnderMode4(_mm_unpacklo_pd(o[i], o[i + 1]),
-                                           _mm_unpacklo_pd(o[i + 2], o[i + 3]));
-        const __m128i rq = RoundUnderMode4(_mm_unpackhi_pd(o[i], o[i + 1]),
-                                           _mm_unpackhi_pd(o[i + 2], o[i + 3]));
+        const __m128i rp =
+            RoundUnderMode4(_mm_unpacklo_pd(o[i], o[i + 1]), _mm_unpacklo_pd(o[i + 2], o[i + 3]));
+        const __m128i rq =
+            RoundUnderMode4(_mm_unpackhi_pd(o[i], o[i + 1]), _mm_unpackhi_pd(o[i + 2], o[i + 3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(tp + i), rp);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(tq + i), rq);
     }
@@ -124,7 +124,7 @@ void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
 struct AgeTerms {
     int32_t coef[32][32];
     int32_t mask[32][32];
-    uint32_t negatives[32];
+    alignas(16) uint32_t negatives[32];  // 0 for outputs 0 and 16
 };
 
 AgeTerms BuildAgeTerms() {
@@ -148,7 +148,9 @@ AgeTerms BuildAgeTerms() {
 
 const AgeTerms Terms = BuildAgeTerms();
 
-inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const int32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // One run word vector w (its odd lanes moved down in wOdd, its sign masks in wSign) against four
 // coefficients c (at coef, their odd lanes at coef + 1) under the sign masks m:
@@ -156,31 +158,23 @@ inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<
 // word, less c where w < 0 and w where c < 0, is the signed one. With the count of the negative
 // terms added, the lane sums of these are the sums of sign * floor(w c / 2^32), since
 // -t = (t xor -1) + 1.
-inline __m128i SignedTerms(__m128i w, __m128i wOdd, __m128i wSign, const int32_t* coef,
-                           __m128i m) {
+inline __m128i SignedTerms(__m128i w, __m128i wOdd, __m128i wSign, const int32_t* coef, __m128i m) {
     const __m128i c = Load(coef);
-    const __m128i even = _mm_mul_epu32(w, c);               // 64-bit products of lanes 0, 2
+    const __m128i even = _mm_mul_epu32(w, c);                 // 64-bit products of lanes 0, 2
     const __m128i odd = _mm_mul_epu32(wOdd, Load(coef + 1));  // and of lanes 1, 3
     const __m128i high = _mm_shuffle_epi32(
-        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd),
-                                        _MM_SHUFFLE(3, 1, 3, 1))),
+        _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(3, 1, 3, 1))),
         _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i fix = _mm_add_epi32(_mm_and_si128(wSign, c),
-                                      _mm_and_si128(_mm_srai_epi32(c, 31), w));
+    const __m128i fix =
+        _mm_add_epi32(_mm_and_si128(wSign, c), _mm_and_si128(_mm_srai_epi32(c, 31), w));
     return _mm_xor_si128(_mm_sub_epi32(high, fix), m);
 }
 
-// The wrapping sum of a vector's four lanes.
-inline uint32_t LaneSum(__m128i v) {
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
-}
-
-// For outputs j and 32 - j, which read the same run of 16 slots: the wrapping sums of
-// sign * HighWord(word, coefficient) with each output's coefficients and sign masks.
-inline void WindowRunPair(const int32_t* run, int32_t j, int32_t offset, uint32_t* low,
-                          uint32_t* high) {
+// For outputs j and 32 - j, which read the same run of 16 slots: lane sums of
+// (sign * HighWord(word, coefficient) - [sign < 0]) with each output's coefficients and masks.
+inline void WindowRunPair(const int32_t* run, int32_t j, int32_t offset, __m128i* low,
+                          __m128i* high) {
     const int32_t *coefL = Terms.coef[j] + offset, *maskL = Terms.mask[j] + offset;
     const int32_t *coefH = Terms.coef[32 - j] + offset, *maskH = Terms.mask[32 - j] + offset;
     __m128i accL = _mm_setzero_si128(), accH = _mm_setzero_si128();
@@ -190,8 +184,34 @@ inline void WindowRunPair(const int32_t* run, int32_t j, int32_t offset, uint32_
         accL = _mm_add_epi32(accL, SignedTerms(w, wOdd, wSign, coefL + q, Load(maskL + q)));
         accH = _mm_add_epi32(accH, SignedTerms(w, wOdd, wSign, coefH + q, Load(maskH + q)));
     }
-    *low = LaneSum(accL) + Terms.negatives[j];
-    *high = LaneSum(accH) + Terms.negatives[32 - j];
+    *low = accL;
+    *high = accH;
+}
+
+// The wrapping lane sums of a, b, c and d, one per lane, plus the counts of negative terms of
+// their outputs (first .. first + 3).
+inline __m128i Sums4(__m128i a, __m128i b, __m128i c, __m128i d, int32_t first) {
+    const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+    const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+    const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+    return _mm_add_epi32(sums, Load(reinterpret_cast<const int32_t*>(Terms.negatives) + first));
+}
+
+// PCM first .. first + 3 at stride kMode: (acc + 64) >> 7, saturated to 16 bits. In 32 bits that
+// is (acc >> 7) plus bit 6 of acc, which cannot overflow.
+template <int32_t kMode>
+inline void Pcm4(int16_t* pDst, int32_t first, __m128i acc) {
+    const __m128i round = _mm_and_si128(_mm_srli_epi32(acc, 6), _mm_set1_epi32(1));
+    const __m128i pcm = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(acc, 7), round), acc);
+    if constexpr (kMode == 1) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pDst + first), pcm);
+    } else {
+        int16_t* d = pDst + 2 * first;
+        d[0] = static_cast<int16_t>(_mm_extract_epi16(pcm, 0));
+        d[2] = static_cast<int16_t>(_mm_extract_epi16(pcm, 1));
+        d[4] = static_cast<int16_t>(_mm_extract_epi16(pcm, 2));
+        d[6] = static_cast<int16_t>(_mm_extract_epi16(pcm, 3));
+    }
 }
 
 // Output 16: V[48] of the odd-aged slots.
@@ -219,8 +239,31 @@ uint32_t WindowZero(const int32_t* vbuf, int32_t p) {
     return acc;
 }
 
-inline int16_t ToPcm(uint32_t acc) {
-    return Saturate16(FloorShift64(int64_t{static_cast<int32_t>(acc)} + 64, 7));
+// Runs j = 4g + 1 .. 4g + 4 give outputs 4g + 1 .. 4g + 4 and 28 - 4g .. 31 - 4g; outputs 0 and
+// 16 are windowed on their own and enter as single-lane sums.
+template <int32_t kMode>
+void Window(const int32_t* vbuf, int32_t p, int16_t* pDst) {
+    const int32_t offset = (16 - p) & 15;
+    const int32_t* runs = vbuf + PairRunStart(p, 16);
+    __m128i carry = _mm_cvtsi32_si128(static_cast<int32_t>(WindowZero(vbuf, p)));  // output 4g
+    __m128i low[4], high[4];
+#pragma GCC unroll 3
+    for (int32_t g = 0; g < 3; ++g) {
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t j = 4 * g + 1 + i;
+            WindowRunPair(runs + 16 * (16 - j), j, offset, &low[i], &high[i]);
+        }
+        Pcm4<kMode>(pDst, 4 * g, Sums4(carry, low[0], low[1], low[2], 4 * g));
+        Pcm4<kMode>(pDst, 28 - 4 * g, Sums4(high[3], high[2], high[1], high[0], 28 - 4 * g));
+        carry = low[3];
+    }
+#pragma GCC unroll 3
+    for (int32_t i = 0; i < 3; ++i)
+        WindowRunPair(runs + 16 * (3 - i), 13 + i, offset, &low[i], &high[i]);
+    const __m128i middle = _mm_cvtsi32_si128(static_cast<int32_t>(WindowMiddle(vbuf, p)));
+    Pcm4<kMode>(pDst, 12, Sums4(carry, low[0], low[1], low[2], 12));
+    Pcm4<kMode>(pDst, 16, Sums4(middle, high[2], high[1], high[0], 16));
 }
 
 }  // namespace
@@ -251,14 +294,10 @@ ZelStatus zelsSynthPQMF_MP3_32s16s(const int32_t* pSrc, int16_t* pDst, int32_t* 
     Matrix(pSrc, x);
     Store(x, pVBuf, p);
 
-    pDst[0] = ToPcm(WindowZero(pVBuf, p));
-    pDst[16 * mode] = ToPcm(WindowMiddle(pVBuf, p));
-    const int32_t offset = (16 - p) & 15;
-    for (int32_t j = 1; j < 16; ++j) {
-        uint32_t low, high;
-        WindowRunPair(pVBuf + PairRunStart(p, j), j, offset, &low, &high);
-        pDst[j * mode] = ToPcm(low);
-        pDst[(32 - j) * mode] = ToPcm(high);
+    if (mode == 1) {
+        Window<1>(pVBuf, p, pDst);
+    } else {
+        Window<2>(pVBuf, p, pDst);
     }
     return StatusOk;
 }

@@ -81,8 +81,7 @@ inline __m128 LaneProducts(const __m128* run, const float* coef) {
 
 // Lane sums of outputs j and 32 - j, which share the run of 16 words at runs + 16 (16 - j);
 // coefs is row 0 of the age table at the ring offset.
-inline void PairLanes(const float* runs, const float* coefs, int32_t j, __m128* low,
-                      __m128* high) {
+inline void PairLanes(const float* runs, const float* coefs, int32_t j, __m128* low, __m128* high) {
     const float* p = runs + 16 * (16 - j);
     const __m128 run[4] = {_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8),
                            _mm_load_ps(p + 12)};

@@ -249,9 +249,9 @@ TEST(PolyphaseFixedSynthesis, BitsOfThePlainForm) {
                         for (int k = 0; k < 32; ++k) y[k] = dist(rng);
                         std::vector<int16_t> out(72, 777), want(32);
                         UnderRoundingMode(rounding, [&] {
-                            ASSERT_EQ(zelsSynthPQMF_MP3_32s16s(y, out.data() + offset, vbuf, &pos,
-                                                               mode),
-                                      StatusOk);
+                            ASSERT_EQ(
+                                zelsSynthPQMF_MP3_32s16s(y, out.data() + offset, vbuf, &pos, mode),
+                                StatusOk);
                             zeltest::PlainFixedSynthesis(y, want.data(), ref.v.data(), &ref.pos);
                         });
                         for (int j = 0; j < 32; ++j)
@@ -289,7 +289,7 @@ TEST(PolyphaseFixedSynthesis, StrideTwoLeavesTheOtherChannel) {
 
 // Analysis over a sliding 512-sample window (oldest first); 32 new samples per call.
 class Analyser {
-public:
+   public:
     std::vector<int32_t> Push(const int16_t* in) {
         std::copy(window_.begin() + 32, window_.end(), window_.begin());
         std::copy(in, in + 32, window_.end() - 32);
@@ -298,7 +298,7 @@ public:
         return out;
     }
 
-private:
+   private:
     std::vector<int16_t> window_ = std::vector<int16_t>(512, 0);
 };
 

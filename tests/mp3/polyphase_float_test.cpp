@@ -212,7 +212,7 @@ TEST(PolyphaseFloatObjects, CorruptPositionOrOffsetStaysInsideTheRecord) {
     struct Case {
         int32_t position;
         uint32_t offset;
-    } cases[] = {{1000, 16}, {-1, 16}, {16, 16}, {INT32_MIN, 16}, {INT32_MAX, 16},
+    } cases[] = {{1000, 16}, {-1, 16},   {16, 16},          {INT32_MIN, 16}, {INT32_MAX, 16},
                  {15, 0},    {15, 2064}, {15, 0xFFFFFFF0u}, {-1, 1u << 20}};
     for (const Case& c : cases) {
         for (bool synthesis : {false, true}) {
@@ -226,11 +226,11 @@ TEST(PolyphaseFloatObjects, CorruptPositionOrOffsetStaysInsideTheRecord) {
                               reinterpret_cast<SyState**>(&handleB), memB.data()),
                           StatusOk);
             } else {
-                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(
-                              reinterpret_cast<AnState**>(&handleA), memA.data()),
+                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(reinterpret_cast<AnState**>(&handleA),
+                                                              memA.data()),
                           StatusOk);
-                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(
-                              reinterpret_cast<AnState**>(&handleB), memB.data()),
+                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(reinterpret_cast<AnState**>(&handleB),
+                                                              memB.data()),
                           StatusOk);
             }
             auto run = [&](uint8_t* handle, const std::vector<float>& in) {
@@ -364,8 +364,9 @@ TEST(PolyphaseFloatSynthesis, BitsOfThePlainForm) {
                         std::vector<float> src(36), dst(72, 3.0f), ref(32);
                         for (int k = 0; k < 32; ++k) {
                             const int c = kind(rng);
-                            src[offset + k] = c == 0 ? 0.0f : c == 1 ? -0.0f
-                                                     : std::ldexp(unit(rng), scale(rng));
+                            src[offset + k] = c == 0   ? 0.0f
+                                              : c == 1 ? -0.0f
+                                                       : std::ldexp(unit(rng), scale(rng));
                         }
                         ASSERT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(src.data() + offset,
                                                                    dst.data() + offset, f.sy, mode),
