@@ -219,11 +219,12 @@ uint32_t WindowMiddle(const int32_t* vbuf, int32_t p) {
     const auto& dq = SynthesisWindowQ30MP3;
     const int32_t* run = vbuf + MiddleRunStart(p);
     uint32_t acc = 0;
-    for (int32_t m = 1; m < 16; m += 2) {
-        const int32_t w = run[((p + m) & 15) >> 1];
-        acc = m < 8 ? Accumulate(acc, 1, w, dq[32 * m + 16])
-                    : Accumulate(acc, -1, w, dq[496 - 32 * m]);
-    }
+#pragma GCC unroll 4
+    for (int32_t m = 1; m < 8; m += 2)
+        acc = Accumulate(acc, 1, run[((p + m) & 15) >> 1], dq[32 * m + 16]);
+#pragma GCC unroll 4
+    for (int32_t m = 9; m < 16; m += 2)
+        acc = Accumulate(acc, -1, run[((p + m) & 15) >> 1], dq[496 - 32 * m]);
     return acc;
 }
 
@@ -232,6 +233,7 @@ uint32_t WindowZero(const int32_t* vbuf, int32_t p) {
     const auto& dq = SynthesisWindowQ30MP3;
     auto v0 = [&](int32_t m) { return vbuf[(p + m) & 15]; };
     uint32_t acc = static_cast<uint32_t>(HighWord(v0(8), dq[256]));
+#pragma GCC unroll 7
     for (int32_t m = 1; m < 8; ++m) {
         const int32_t a = (m & 1) ? WrapSub32(v0(16 - m), v0(m)) : WrapAdd32(v0(16 - m), v0(m));
         acc = Accumulate(acc, 1, a, dq[32 * m]);
