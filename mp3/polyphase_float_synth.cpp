@@ -125,21 +125,21 @@ inline void MergeWord(float* p, __m128 mask, float value) {
 
 // Slot s gets V[i] = X[16 + i] and V[48 - k] = -X[k]: V[0] at s, V[48] at up + 16 + s/2, and for
 // k = 1..15 V[48 - k] at up + 8 + s + 16k, V[16 - k] at lo + 8 + s + 16k. The window of this call
-// reads the V[0] words and the lower rows, so those are merged into their vectors whole; the
-// upper words are read from the next call on.
-void Store(const float* pSrc, float* history, int32_t s) {
-    alignas(16) float x[32];
-    SynthesisMatrix32f(pSrc, x);
+// reads the V[0] words and the lower rows, so those are merged into their vectors whole and
+// written first; the upper words, read from the next call on, are written after the window.
+void StoreRead(const float* x, float* history, int32_t s) {
     const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMask[s & 3]));
-    float* upper = history + UpperOfSlot(s) + 8 + s;
     float* lower = history + LowerOfSlot(s) + 8 + (s & ~3);
     MergeWord(history + (s & ~3), mask, x[16]);
+#pragma GCC unroll 15
+    for (int k = 1; k < 16; ++k) MergeWord(lower + 16 * k, mask, x[32 - k]);
+}
+
+void StoreLater(const float* x, float* history, int32_t s) {
+    float* upper = history + UpperOfSlot(s) + 8 + s;
     history[UpperOfSlot(s) + 16 + s / 2] = -x[0];
 #pragma GCC unroll 15
-    for (int k = 1; k < 16; ++k) {
-        upper[16 * k] = -x[k];
-        MergeWord(lower + 16 * k, mask, x[32 - k]);
-    }
+    for (int k = 1; k < 16; ++k) upper[16 * k] = -x[k];
 }
 
 // Output 16: the odd ages' products, summed oldest-first from zero.
@@ -192,12 +192,15 @@ void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int3
                             int32_t mode) {
     const int32_t s = FilledSlot(*pPosition);
     *pPosition = (s + 15) & 15;
-    Store(pSrc, history, s);
+    alignas(16) float x[32];
+    SynthesisMatrix32f(pSrc, x);
+    StoreRead(x, history, s);
     if (mode == 1) {
         Window<1>(history, s, pDst);
     } else {
         Window<2>(history, s, pDst);
     }
+    StoreLater(x, history, s);
 }
 
 ZelStatus zelsSynthesisFilter_PQMF_MP3_32f(const float* pSrc, float* pDst,
