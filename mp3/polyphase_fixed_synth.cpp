@@ -88,24 +88,11 @@ void Matrix(const int32_t* y, int32_t* x) {
     x[31] = t[31];
 }
 
-// Lane masks: kLaneMask[l] selects lane l.
-alignas(16) constexpr int32_t kLaneMask[4][4] = {
-    {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, -1}};
-
-// Writes value into the lane of the vector at p that `mask` selects, as one 16-byte store: the
-// window reads that vector back whole, which a 16-byte store forwards and a 4-byte one does not.
-// The caller's buffer may have any alignment.
-inline void MergeWord(int32_t* p, __m128i mask, int32_t value) {
-    auto* v = reinterpret_cast<__m128i*>(p);
-    const __m128i old = _mm_andnot_si128(mask, _mm_loadu_si128(v));
-    _mm_storeu_si128(v, _mm_or_si128(old, _mm_and_si128(mask, _mm_set1_epi32(value))));
-}
-
 // Slot p gets V[i] = X[16 + i] and V[48 - k] = -X[k]: V[0] at p, V[48] at up + 16 + p/2, and for
 // k = 1..15 V[48 - k] at up + 8 + p + 16k, V[16 - k] at lo + 8 + p + 16k. Of these the window of
 // this call reads the lower rows as whole vectors, so those words are merged into their vectors.
 void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
-    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMask[p & 3]));
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kSlotLaneMask[p & 3]));
     int32_t* upper = vbuf + UpperOfSlot(p) + 8 + p;
     int32_t* lower = vbuf + LowerOfSlot(p) + 8 + (p & ~3);
     vbuf[p] = x[16];
@@ -113,7 +100,7 @@ void Store(const int32_t* x, int32_t* vbuf, int32_t p) {
 #pragma GCC unroll 15
     for (int k = 1; k < 16; ++k) {
         upper[16 * k] = WrapNeg32(x[k]);
-        MergeWord(lower + 16 * k, mask, x[32 - k]);
+        MergeSlotWord(lower + 16 * k, mask, x[32 - k]);
     }
 }
 

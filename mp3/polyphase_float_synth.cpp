@@ -112,27 +112,16 @@ inline void Put4(float* pDst, int32_t first, __m128 v) {
     }
 }
 
-// Lane masks: kLaneMask[l] selects lane l.
-alignas(16) constexpr int32_t kLaneMask[4][4] = {
-    {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, -1}};
-
-// Writes value into lane `mask` of the aligned vector at p, as one 16-byte store: the window
-// reads that vector back whole at once, which a 16-byte store forwards and a 4-byte one does not.
-inline void MergeWord(float* p, __m128 mask, float value) {
-    const __m128 v = _mm_set1_ps(value);
-    _mm_store_ps(p, _mm_or_ps(_mm_andnot_ps(mask, _mm_load_ps(p)), _mm_and_ps(mask, v)));
-}
-
 // Slot s gets V[i] = X[16 + i] and V[48 - k] = -X[k]: V[0] at s, V[48] at up + 16 + s/2, and for
 // k = 1..15 V[48 - k] at up + 8 + s + 16k, V[16 - k] at lo + 8 + s + 16k. The window of this call
 // reads the V[0] words and the lower rows, so those are merged into their vectors whole and
 // written first; the upper words, read from the next call on, are written after the window.
 void StoreRead(const float* x, float* history, int32_t s) {
-    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMask[s & 3]));
+    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kSlotLaneMask[s & 3]));
     float* lower = history + LowerOfSlot(s) + 8 + (s & ~3);
-    MergeWord(history + (s & ~3), mask, x[16]);
+    MergeSlotWord(history + (s & ~3), mask, x[16]);
 #pragma GCC unroll 15
-    for (int k = 1; k < 16; ++k) MergeWord(lower + 16 * k, mask, x[32 - k]);
+    for (int k = 1; k < 16; ++k) MergeSlotWord(lower + 16 * k, mask, x[32 - k]);
 }
 
 void StoreLater(const float* x, float* history, int32_t s) {
