@@ -289,7 +289,7 @@ TEST(PolyphaseFixedSynthesis, StrideTwoLeavesTheOtherChannel) {
 
 // Analysis over a sliding 512-sample window (oldest first); 32 new samples per call.
 class Analyser {
-   public:
+public:
     std::vector<int32_t> Push(const int16_t* in) {
         std::copy(window_.begin() + 32, window_.end(), window_.begin());
         std::copy(in, in + 32, window_.end() - 32);
@@ -298,7 +298,7 @@ class Analyser {
         return out;
     }
 
-   private:
+private:
     std::vector<int16_t> window_ = std::vector<int16_t>(512, 0);
 };
 

@@ -23,7 +23,7 @@ inline long double WindowCoefficient(const std::array<double, 257>& typed, int32
 }
 
 class ReferenceSynthesis {
-   public:
+public:
     // 32 subband samples (standard scale) in, 32 output samples (standard scale) out.
     std::vector<long double> Run(const long double* s) {
         for (int i = 1023; i >= 64; --i) v_[i] = v_[i - 64];
@@ -43,13 +43,13 @@ class ReferenceSynthesis {
         return out;
     }
 
-   private:
+private:
     static constexpr long double kPi = 3.141592653589793238462643383279502884L;
     long double v_[1024] = {};
 };
 
 class ReferenceAnalysis {
-   public:
+public:
     // 32 new samples, oldest first, in; 32 subband samples out (same scale as the input).
     std::vector<long double> Run(const long double* in) {
         for (int i = 511; i >= 32; --i) x_[i] = x_[i - 32];
@@ -66,7 +66,7 @@ class ReferenceAnalysis {
         return out;
     }
 
-   private:
+private:
     static constexpr long double kPi = 3.141592653589793238462643383279502884L;
     long double x_[512] = {};
 };
