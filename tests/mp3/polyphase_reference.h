@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "mp3/polyphase_dct.h"
-#include "mp3/polyphase_fixed.h"
 #include "mp3/polyphase_windows.h"
 #include "mp3/round_under_mode.h"
 
