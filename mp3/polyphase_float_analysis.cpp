@@ -75,7 +75,7 @@ ZelStatus zelsAnalysisFilter_PQMF_MP3_32f(const float* pSrc, float* pDst,
     auto* rec = RecordOf(pState);
     if (!TagIs(rec, kTagAnalysisFilterState_PQMF_MP3_32f)) return StatusTagMismatch;
 
-    const int32_t s = rec->position;
+    const int32_t s = FilledSlot(rec->position);
     rec->position = (s + 15) & 15;
     float* history = HistoryOf(rec);
     StoreBlock(pSrc, mode, history, s);

@@ -5,7 +5,6 @@
 
 #include "frame/export_impls.h"
 #include "frame/record.h"
-#include "mp3/polyphase_dct.h"
 #include "mp3/polyphase_float.h"
 #include "mp3/polyphase_vbuffer.h"
 #include "mp3/polyphase_windows.h"
@@ -40,52 +39,157 @@ AgeTable BuildAgeCoefficients() {
 
 const AgeTable AgeCoefficients = BuildAgeCoefficients();
 
-// sum over q of run[q] coef[q], 16 terms; run is 16-byte aligned.
-inline float Dot16(const float* run, const float* coef) {
-    __m128 s = _mm_mul_ps(_mm_load_ps(run), _mm_loadu_ps(coef));
-    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(run + 4), _mm_loadu_ps(coef + 4)));
-    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(run + 8), _mm_loadu_ps(coef + 8)));
-    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(run + 12), _mm_loadu_ps(coef + 12)));
-    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
-    return _mm_cvtss_f32(s);
+// The age table again for aligned loads: AlignedAges[r][j][k] = AgeCoefficients[j][k + r], so that
+// the 16 coefficients at ring offset o start at AlignedAges[o mod 4][j] + o - o mod 4, a 16-byte
+// boundary.
+struct AlignedAgeTable {
+    alignas(16) float c[4][32][32];
+};
+
+AlignedAgeTable BuildAlignedAges() {
+    AlignedAgeTable t{};
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 32; ++j)
+            for (int k = 0; k + r < 32; ++k) t.c[r][j][k] = AgeCoefficients[j][k + r];
+    return t;
 }
 
-// Slot s gets V[i] = X[16 + i] and V[48 - k] = -X[k].
-void Store(const float* pSrc, float* history, int32_t s) {
-    float x[32], low[16], high[16];
-    LeeDct2<float, 32>(pSrc, x, LeeFactors32f.data());
-    for (int i = 0; i < 16; ++i) {
-        low[i] = x[16 + i];
-        high[i] = -x[15 - i];
+const AlignedAgeTable AlignedAges = BuildAlignedAges();
+
+// Output 16 by ring index: MiddleCoefficients[b][k] weighs word k of the V[48] run when the
+// oldest-first order of the odd ages starts at word b, that is, D[32m + 16] with
+// m = 2 ((k - b) mod 8) + 1.
+using MiddleTable = std::array<std::array<float, 8>, 8>;
+
+MiddleTable BuildMiddleCoefficients() {
+    MiddleTable t{};
+    for (int b = 0; b < 8; ++b)
+        for (int k = 0; k < 8; ++k) t[b][k] = AgeCoefficients[16][2 * ((k - b + 8) & 7) + 1];
+    return t;
+}
+
+const MiddleTable MiddleCoefficients = BuildMiddleCoefficients();
+
+// The four lane sums of run[q] coef[q], q = 0..15: lane l adds the products of q = l, l + 4,
+// l + 8, l + 12 in that order. coef is 16-byte aligned.
+inline __m128 LaneProducts(const __m128* run, const float* coef) {
+    __m128 s = _mm_mul_ps(run[0], _mm_load_ps(coef));
+    s = _mm_add_ps(s, _mm_mul_ps(run[1], _mm_load_ps(coef + 4)));
+    s = _mm_add_ps(s, _mm_mul_ps(run[2], _mm_load_ps(coef + 8)));
+    return _mm_add_ps(s, _mm_mul_ps(run[3], _mm_load_ps(coef + 12)));
+}
+
+// Lane sums of outputs j and 32 - j, which share the run of 16 words at runs + 16 (16 - j);
+// coefs is row 0 of the age table at the ring offset.
+inline void PairLanes(const float* runs, const float* coefs, int32_t j, __m128* low, __m128* high) {
+    const float* p = runs + 16 * (16 - j);
+    const __m128 run[4] = {_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8),
+                           _mm_load_ps(p + 12)};
+    *low = LaneProducts(run, coefs + 32 * j);
+    *high = LaneProducts(run, coefs + 32 * (32 - j));
+}
+
+// Four outputs at once from their lane sums: lane i is (s0 + s2) + (s1 + s3) of the i-th argument,
+// the order in which one vector of lane sums is reduced on its own.
+inline __m128 Outputs4(__m128 a, __m128 b, __m128 c, __m128 d) {
+    const __m128 ab = _mm_add_ps(_mm_movelh_ps(a, b), _mm_movehl_ps(b, a));  // a0+a2 a1+a3 b0+b2 ..
+    const __m128 cd = _mm_add_ps(_mm_movelh_ps(c, d), _mm_movehl_ps(d, c));
+    return _mm_add_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)),
+                      _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Outputs first..first + 3 at stride kMode.
+template <int32_t kMode>
+inline void Put4(float* pDst, int32_t first, __m128 v) {
+    if constexpr (kMode == 1) {
+        _mm_storeu_ps(pDst + first, v);
+    } else {
+        float* d = pDst + 2 * first;
+        _mm_store_ss(d, v);
+        _mm_store_ss(d + 2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(d + 4, _mm_movehl_ps(v, v));
+        _mm_store_ss(d + 6, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
     }
-    StoreSlot(history, s, low, high);
 }
 
+// Slot s gets V[i] = X[16 + i] and V[48 - k] = -X[k]: V[0] at s, V[48] at up + 16 + s/2, and for
+// k = 1..15 V[48 - k] at up + 8 + s + 16k, V[16 - k] at lo + 8 + s + 16k. The window of this call
+// reads the V[0] words and the lower rows, so those are merged into their vectors whole and
+// written first; the upper words, read from the next call on, are written after the window.
+void StoreRead(const float* x, float* history, int32_t s) {
+    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kSlotLaneMask[s & 3]));
+    float* lower = history + LowerOfSlot(s) + 8 + (s & ~3);
+    MergeSlotWord(history + (s & ~3), mask, x[16]);
+#pragma GCC unroll 15
+    for (int k = 1; k < 16; ++k) MergeSlotWord(lower + 16 * k, mask, x[32 - k]);
+}
+
+void StoreLater(const float* x, float* history, int32_t s) {
+    float* upper = history + UpperOfSlot(s) + 8 + s;
+    history[UpperOfSlot(s) + 16 + s / 2] = -x[0];
+#pragma GCC unroll 15
+    for (int k = 1; k < 16; ++k) upper[16 * k] = -x[k];
+}
+
+// Output 16: the odd ages' products, summed oldest-first from zero.
 float WindowMiddle(const float* history, int32_t s) {
     const float* run = history + MiddleRunStart(s);
-    const auto& coef = AgeCoefficients[16];
+    const int32_t first = ((s + 1) & 15) >> 1;
+    const float* coef = MiddleCoefficients[first].data();
+    alignas(16) float p[16];
+    const __m128 lo = _mm_mul_ps(_mm_load_ps(run), _mm_loadu_ps(coef));
+    const __m128 hi = _mm_mul_ps(_mm_load_ps(run + 4), _mm_loadu_ps(coef + 4));
+    _mm_store_ps(p, lo);
+    _mm_store_ps(p + 4, hi);
+    _mm_store_ps(p + 8, lo);
+    _mm_store_ps(p + 12, hi);
     float acc = 0.0f;
-    for (int32_t m = 1; m < 16; m += 2) acc += run[((s + m) & 15) >> 1] * coef[m];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < 8; ++i) acc += p[first + i];
     return acc;
+}
+
+// Runs j = 4g + 1 .. 4g + 4 give outputs 4g + 1 .. 4g + 4 and 28 - 4g .. 31 - 4g. Output 0 reads
+// the V[0] words; output 16 (a spare high lane of the last group) is windowed on its own.
+template <int32_t kMode>
+void Window(const float* history, int32_t s, float* pDst) {
+    const int32_t offset = (16 - s) & 15;
+    const float* coefs = AlignedAges.c[offset & 3][0] + (offset & ~3);
+    const float* runs = history + LowerOfSlot(s) + 8;
+    const __m128 zeroRun[4] = {_mm_load_ps(history), _mm_load_ps(history + 4),
+                               _mm_load_ps(history + 8), _mm_load_ps(history + 12)};
+    __m128 carry = LaneProducts(zeroRun, coefs);  // output 4g
+    __m128 low[4], high[4];
+#pragma GCC unroll 3
+    for (int32_t g = 0; g < 3; ++g) {
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < 4; ++i) PairLanes(runs, coefs, 4 * g + 1 + i, &low[i], &high[i]);
+        Put4<kMode>(pDst, 4 * g, Outputs4(carry, low[0], low[1], low[2]));
+        Put4<kMode>(pDst, 28 - 4 * g, Outputs4(high[3], high[2], high[1], high[0]));
+        carry = low[3];
+    }
+#pragma GCC unroll 3
+    for (int32_t i = 0; i < 3; ++i) PairLanes(runs, coefs, 13 + i, &low[i], &high[i]);
+    Put4<kMode>(pDst, 12, Outputs4(carry, low[0], low[1], low[2]));
+    Put4<kMode>(pDst, 16, Outputs4(_mm_setzero_ps(), high[2], high[1], high[0]));
+    pDst[16 * kMode] = WindowMiddle(history, s);
 }
 
 }  // namespace
 
 void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int32_t* pPosition,
                             int32_t mode) {
-    const int32_t s = *pPosition;
+    const int32_t s = FilledSlot(*pPosition);
     *pPosition = (s + 15) & 15;
-    Store(pSrc, history, s);
-
-    const int32_t offset = (16 - s) & 15;
-    pDst[0] = Dot16(history, AgeCoefficients[0].data() + offset);
-    pDst[16 * mode] = WindowMiddle(history, s);
-    for (int32_t j = 1; j < 16; ++j) {
-        const float* run = history + PairRunStart(s, j);
-        pDst[j * mode] = Dot16(run, AgeCoefficients[j].data() + offset);
-        pDst[(32 - j) * mode] = Dot16(run, AgeCoefficients[32 - j].data() + offset);
+    alignas(16) float x[32];
+    SynthesisMatrix32f(pSrc, x);
+    StoreRead(x, history, s);
+    if (mode == 1) {
+        Window<1>(history, s, pDst);
+    } else {
+        Window<2>(history, s, pDst);
     }
+    StoreLater(x, history, s);
 }
 
 ZelStatus zelsSynthesisFilter_PQMF_MP3_32f(const float* pSrc, float* pDst,

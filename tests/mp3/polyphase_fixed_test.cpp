@@ -226,6 +226,50 @@ TEST(PolyphaseFixedSynthesis, MatchesTheStandardFilterbankAndSaturates) {
     }
 }
 
+// The synthesis against its plain scalar form, bit for bit (PCM and V buffer), under every
+// rounding mode, at every destination offset, V buffer and source word offset and both strides,
+// for inputs within full scale and beyond it (wrapping sums, partial transforms out of the int32
+// range, saturation).
+TEST(PolyphaseFixedSynthesis, BitsOfThePlainForm) {
+    std::mt19937 rng(38);
+    for (uint32_t rounding : kModes) {
+        for (int32_t amplitude : {1 << 10, 1 << 18, 1 << 24, INT32_MAX}) {
+            std::uniform_int_distribution<int32_t> dist(-amplitude, amplitude);
+            for (int offset = 0; offset < 8; ++offset) {
+                for (int32_t mode : {1, 2}) {
+                    const int shift = offset % 4;  // V buffer and source words off a boundary
+                    std::vector<int32_t> vmem(512 + 4, 0);
+                    int32_t* vbuf = vmem.data() + shift;
+                    VState ref;
+                    int32_t pos = offset % 16;
+                    ref.pos = pos;
+                    for (int call = 0; call < 20; ++call) {
+                        std::vector<int32_t> ymem(32 + 4);
+                        int32_t* y = ymem.data() + 3 - shift;
+                        for (int k = 0; k < 32; ++k) y[k] = dist(rng);
+                        std::vector<int16_t> out(72, 777), want(32);
+                        UnderRoundingMode(rounding, [&] {
+                            ASSERT_EQ(
+                                zelsSynthPQMF_MP3_32s16s(y, out.data() + offset, vbuf, &pos, mode),
+                                StatusOk);
+                            zeltest::PlainFixedSynthesis(y, want.data(), ref.v.data(), &ref.pos);
+                        });
+                        for (int j = 0; j < 32; ++j)
+                            ASSERT_EQ(out[offset + j * mode], want[j])
+                                << rounding << " " << amplitude << " " << offset << " " << mode
+                                << " call " << call << " j " << j;
+                        if (mode == 2) {
+                            for (int j = 0; j < 32; ++j) ASSERT_EQ(out[offset + 2 * j + 1], 777);
+                        }
+                        ASSERT_TRUE(std::equal(ref.v.begin(), ref.v.end(), vbuf)) << call;
+                        ASSERT_EQ(pos, ref.pos);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PolyphaseFixedSynthesis, StrideTwoLeavesTheOtherChannel) {
     std::mt19937 rng(34);
     std::uniform_int_distribution<int32_t> dist(-(1 << 22), 1 << 22);

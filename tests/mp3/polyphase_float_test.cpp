@@ -13,6 +13,7 @@
 
 #include "tests/common/alloc_fault.h"
 #include "tests/mp3/polyphase_reference.h"
+#include "vector/rounding_control.h"
 #include "zelac.h"
 
 namespace {
@@ -195,6 +196,75 @@ TEST(PolyphaseFloatObjects, PositionsCycle) {
     EXPECT_EQ(Rec(f.an)->position, 15);
 }
 
+// A record whose position or history offset was overwritten (foreign memory under a valid tag)
+// stays inside its memory: the history is the one at byte 16 whatever the offset field says, and
+// a position outside 0..15 restarts at 15. Each corrupt record then gives the bits of a twin
+// that holds the same history at position 15. The records sit in blocks of exactly GetSize
+// bytes, so that under ASan any access beyond them is reported.
+TEST(PolyphaseFloatObjects, CorruptPositionOrOffsetStaysInsideTheRecord) {
+    std::mt19937 rng(45);
+    std::uniform_real_distribution<float> dist(-20000.0f, 20000.0f);
+    auto block = [&] {
+        std::vector<float> b(32);
+        for (float& v : b) v = dist(rng);
+        return b;
+    };
+    struct Case {
+        int32_t position;
+        uint32_t offset;
+    } cases[] = {{1000, 16}, {-1, 16},   {16, 16},          {INT32_MIN, 16}, {INT32_MAX, 16},
+                 {15, 0},    {15, 2064}, {15, 0xFFFFFFF0u}, {-1, 1u << 20}};
+    for (const Case& c : cases) {
+        for (bool synthesis : {false, true}) {
+            std::vector<uint8_t> memA(2091), memB(2091);
+            uint8_t *handleA = nullptr, *handleB = nullptr;
+            if (synthesis) {
+                ASSERT_EQ(zelsSynthesisFilterInit_PQMF_MP3_32f(
+                              reinterpret_cast<SyState**>(&handleA), memA.data()),
+                          StatusOk);
+                ASSERT_EQ(zelsSynthesisFilterInit_PQMF_MP3_32f(
+                              reinterpret_cast<SyState**>(&handleB), memB.data()),
+                          StatusOk);
+            } else {
+                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(reinterpret_cast<AnState**>(&handleA),
+                                                              memA.data()),
+                          StatusOk);
+                ASSERT_EQ(zelsAnalysisFilterInit_PQMF_MP3_32f(reinterpret_cast<AnState**>(&handleB),
+                                                              memB.data()),
+                          StatusOk);
+            }
+            auto run = [&](uint8_t* handle, const std::vector<float>& in) {
+                std::vector<float> out(32);
+                const ZelStatus st =
+                    synthesis ? zelsSynthesisFilter_PQMF_MP3_32f(
+                                    in.data(), out.data(), reinterpret_cast<SyState*>(handle), 1)
+                              : zelsAnalysisFilter_PQMF_MP3_32f(
+                                    in.data(), out.data(), reinterpret_cast<AnState*>(handle), 1);
+                EXPECT_EQ(st, StatusOk);
+                return out;
+            };
+            for (int call = 0; call < 5; ++call) {
+                const std::vector<float> in = block();
+                run(handleA, in);
+                run(handleB, in);
+            }
+            auto* a = zel::RecordOf(handleA);
+            auto* b = zel::RecordOf(handleB);
+            a->position = 15;
+            b->position = c.position;
+            b->historyOffset = c.offset;
+            for (int call = 0; call < 20; ++call) {
+                const std::vector<float> in = block();
+                ASSERT_EQ(run(handleB, in), run(handleA, in))
+                    << c.position << " " << c.offset << " " << synthesis << " " << call;
+                ASSERT_EQ(b->position, a->position);
+            }
+            EXPECT_EQ(b->historyOffset, c.offset);
+            EXPECT_EQ(0, std::memcmp(a->history, b->history, sizeof a->history));
+        }
+    }
+}
+
 TEST(PolyphaseFloatSynthesis, ImpulseSpotValues) {
     Filters f;
     std::vector<float> in(32, 0.0f);
@@ -269,6 +339,56 @@ TEST(PolyphaseFloatObjects, ResultsDoNotDependOnAlignment) {
     const std::vector<float> base = run(0, 0);
     for (int rm : {0, 4})
         for (int off = 0; off < 4; ++off) EXPECT_EQ(run(rm, off), base) << rm << " " << off;
+}
+
+// The synthesis against its plain scalar form, bit for bit (outputs and history), under every
+// rounding mode, with the record at 0 and 4 mod 16, the source and destination at every float
+// offset and both strides. Inputs of every scale, zeros of both signs among them, reach each slot
+// position several times.
+TEST(PolyphaseFloatSynthesis, BitsOfThePlainForm) {
+    constexpr uint32_t kModes[] = {zel::kMxcsrRoundNearest, zel::kMxcsrRoundDown,
+                                   zel::kMxcsrRoundUp, zel::kMxcsrRoundTowardZero};
+    std::mt19937 rng(46);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> scale(-40, 40), kind(0, 9);
+    const uint32_t saved = zel::ReadMxcsr();
+    for (uint32_t rounding : kModes) {
+        zel::WriteMxcsr((saved & ~zel::kMxcsrRoundMask) | rounding);
+        for (int misalign : {0, 4}) {
+            for (int offset = 0; offset < 4; ++offset) {
+                for (int32_t mode : {1, 2}) {
+                    Filters f(misalign);
+                    std::vector<float> v(512, 0.0f);
+                    int32_t position = 15;
+                    for (int call = 0; call < 40; ++call) {
+                        std::vector<float> src(36), dst(72, 3.0f), ref(32);
+                        for (int k = 0; k < 32; ++k) {
+                            const int c = kind(rng);
+                            src[offset + k] = c == 0   ? 0.0f
+                                              : c == 1 ? -0.0f
+                                                       : std::ldexp(unit(rng), scale(rng));
+                        }
+                        ASSERT_EQ(zelsSynthesisFilter_PQMF_MP3_32f(src.data() + offset,
+                                                                   dst.data() + offset, f.sy, mode),
+                                  StatusOk);
+                        zeltest::PlainFloatSynthesis(src.data() + offset, ref.data(), v.data(),
+                                                     &position);
+                        for (int j = 0; j < 32; ++j)
+                            ASSERT_EQ(std::memcmp(&dst[offset + j * mode], &ref[j], 4), 0)
+                                << rounding << " " << misalign << " " << offset << " " << mode
+                                << " call " << call << " j " << j << ": " << dst[offset + j * mode]
+                                << " " << ref[j];
+                        if (mode == 2) {
+                            for (int j = 0; j < 32; ++j) ASSERT_EQ(dst[offset + 2 * j + 1], 3.0f);
+                        }
+                        ASSERT_EQ(std::memcmp(Rec(f.sy)->history, v.data(), 2048), 0) << call;
+                        ASSERT_EQ(Rec(f.sy)->position, position);
+                    }
+                }
+            }
+        }
+    }
+    zel::WriteMxcsr(saved);
 }
 
 // Both objects against the standard's filterbank in long double.
