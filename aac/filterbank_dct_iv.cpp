@@ -6,6 +6,7 @@
 #include "aac/filterbank_tables.h"
 #include "transform/fixed_arith.h"
 #include "transform/fixed_fft.h"
+#include "transform/fixed_fft_simd.h"
 
 namespace zel {
 namespace {
@@ -141,12 +142,23 @@ void AacDctIvFixed(int32_t* x, const AacDctIvTables& t) { InverseCore(x, t, fals
 void AacDctIvPlain(int32_t* x, const AacDctIvTables& t) { InverseCore(x, t, true); }
 
 void AacUnfold(const int32_t* x, int32_t* y, int32_t n) {
-    // The four quarters of AacUnfoldAt, each a straight or reversed run.
+    // The four quarters of AacUnfoldAt, each a straight or reversed run; four values per step
+    // where the quarter length allows it.
+    using namespace fixedsimd;
     const int32_t h = n / 2;
-    for (int32_t t = 0; t < h; ++t) y[t] = x[t];
-    for (int32_t t = h; t < n; ++t) y[t] = WrapNeg32(x[n - 1 - t]);
-    for (int32_t t = 0; t < h; ++t) y[n + t] = x[h + t];
-    for (int32_t t = h; t < n; ++t) y[n + t] = x[3 * h - 1 - t];
+    if (h % 4 != 0) {
+        for (int32_t t = 0; t < h; ++t) y[t] = x[t];
+        for (int32_t t = h; t < n; ++t) y[t] = WrapNeg32(x[n - 1 - t]);
+        for (int32_t t = 0; t < h; ++t) y[n + t] = x[h + t];
+        for (int32_t t = h; t < n; ++t) y[n + t] = x[3 * h - 1 - t];
+        return;
+    }
+    for (int32_t t = 0; t < h; t += 4) {
+        Store(y + t, Load(x + t));
+        Store(y + h + t, Neg(Reverse(Load(x + h - 4 - t))));
+        Store(y + n + t, Load(x + h + t));
+        Store(y + n + h + t, Reverse(Load(x + n - 4 - t)));
+    }
 }
 
 void AacImdctFixed(int32_t* x, const AacDctIvTables& t) {
