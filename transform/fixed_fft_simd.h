@@ -86,6 +86,24 @@ inline V HighOfProductSum(const Operand& a, const Operand& k, const Operand& b, 
     return _mm_sub_epi32(HighWords(even, odd), _mm_add_epi32(fixA, fixB));
 }
 
+// The 64-bit sums a k + b l per lane (exact modulo 2^64) as their high and low words.
+inline Products ProductSum(const Operand& a, const Operand& k, const Operand& b, const Operand& l) {
+    const V even = _mm_add_epi64(_mm_mul_epu32(a.v, k.v), _mm_mul_epu32(b.v, l.v));
+    const V odd = _mm_add_epi64(_mm_mul_epu32(a.odd, k.odd), _mm_mul_epu32(b.odd, l.odd));
+    const V fixA = _mm_add_epi32(_mm_and_si128(a.sign, k.v), _mm_and_si128(k.sign, a.v));
+    const V fixB = _mm_add_epi32(_mm_and_si128(b.sign, l.v), _mm_and_si128(l.sign, b.v));
+    return {_mm_sub_epi32(HighWords(even, odd), _mm_add_epi32(fixA, fixB)), LowWords(even, odd)};
+}
+
+// Lanes (0, 2) of a and of b, (a0, a2, b0, b2), and lanes (1, 3), (a1, a3, b1, b3): the even and
+// odd elements of eight consecutive values.
+inline V EvenLanes(V a, V b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+inline V OddLanes(V a, V b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // t times sqrt(1/2) rounded down per lane: floor(0x5A82799A * wrap(2t) / 2^32).
 inline V MulSqrtHalf(V t) {
     const V k = _mm_set1_epi32(0x5A82799A);
