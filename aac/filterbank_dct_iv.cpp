@@ -131,8 +131,18 @@ const AacDctIvTables& AacDctIvLong() { return kLong; }
 const AacDctIvTables& AacDctIvShort() { return kShort; }
 
 int32_t AacBlockExponent(const int32_t* v, int32_t count) {
-    int64_t sum = 0;
-    for (int32_t i = 0; i < count; ++i) sum += std::llabs(int64_t{v[i]});
+    // Magnitudes as unsigned words (2^31 for INT32_MIN) summed in two 64-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i m = _mm_abs_epi32(fixedsimd::Load(v + i));
+        lanes = _mm_add_epi64(lanes, _mm_add_epi64(_mm_unpacklo_epi32(m, zero), _mm_unpackhi_epi32(m, zero)));
+    }
+    alignas(16) int64_t pair[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair), lanes);
+    int64_t sum = pair[0] + pair[1];
+    for (; i < count; ++i) sum += std::llabs(int64_t{v[i]});
     int32_t s = 0;
     while ((sum >> s) > (int64_t{1} << 29) - 1) ++s;
     return s;

@@ -77,8 +77,9 @@ public:
 private:
     // Loads the four bytes from the cursor's byte, its used bits dropped.
     void LoadWord() {
-        const uint8_t* p = BytePointer();
-        const int32_t used = BitOffset();
+        const int32_t back = (avail_ + 7) >> 3;  // loaded bytes holding unread bits
+        const uint8_t* p = next_ - back;          // BytePointer()
+        const int32_t used = 8 * back - avail_;   // BitOffset()
         uint32_t word;
         std::memcpy(&word, p, sizeof word);
         acc_ = uint64_t{__builtin_bswap32(word)} << (32 + used);
