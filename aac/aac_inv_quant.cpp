@@ -1,5 +1,6 @@
 // Inverse quantisation x^(4/3) 2^(e/4) in fixed point: table lookups for magnitudes up to 128, a
-// normalised polynomial above, one fractional gain and a final shift for the scale.
+// normalised polynomial above, one fractional gain and a final shift for the scale. A band takes
+// magnitudes below 16, four at a time, from a row of results per scale.
 #include "aac/aac_inv_quant.h"
 
 #include <emmintrin.h>
@@ -63,7 +64,6 @@ int32_t Dequantise(int32_t a, int32_t q, int32_t r) {
 int32_t ShiftRightArith(int32_t v, int32_t n) { return n > 31 ? (v < 0 ? -1 : 0) : v >> n; }
 // v x 2^n in 32 bits, 0 for n of 32 or more.
 int32_t ShiftLeftWrap(int32_t v, int32_t n) { return n > 31 ? 0 : WrapShl32(v, n); }
-
 
 // The results for the magnitudes 0..15 (entry 0 is 0) at one scale, also as byte planes for the
 // lookups of four lanes: plane k holds byte k of each entry.
