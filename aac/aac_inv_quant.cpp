@@ -41,11 +41,7 @@ void PowerOfLarge(int32_t a, int32_t* t, int32_t* k) {
 
 // The magnitude a (1..8191) at the scale q, r = 4q - e.
 int32_t Dequantise(int32_t a, int32_t q, int32_t r) {
-    if (a < 4) return ShiftDown(kAacInvQuant.small[r][a], 25 - q < 0 ? 0 : 25 - q);
-    if (a < 16) {
-        const int32_t sh = 22 - q < 0 ? 0 : 22 - q;
-        return kAacInvQuant.small[r][a] >> (sh > 31 ? 31 : sh);
-    }
+    if (a < 16) return AacInvQuantSmallMagnitude(a, q, r);
     int32_t t, k;
     if (a <= 128) {
         t = kAacInvQuant.mid[a];
@@ -65,62 +61,22 @@ int32_t ShiftRightArith(int32_t v, int32_t n) { return n > 31 ? (v < 0 ? -1 : 0)
 // v x 2^n in 32 bits, 0 for n of 32 or more.
 int32_t ShiftLeftWrap(int32_t v, int32_t n) { return n > 31 ? 0 : WrapShl32(v, n); }
 
-// The results for the magnitudes 0..15 (entry 0 is 0) at one scale, also as byte planes for the
-// lookups of four lanes: plane k holds byte k of each entry.
-struct SmallMagnitudes {
-    int32_t y[16];
-    __m128i plane[4];
-
-    void Build(int32_t q, int32_t r) {
-        y[0] = 0;
-        for (int32_t a = 1; a < 16; ++a) y[a] = Dequantise(a, q, r);
-        alignas(16) uint8_t bytes[4][16];
-        for (int32_t a = 0; a < 16; ++a) {
-            const uint32_t u = static_cast<uint32_t>(y[a]);
-            for (int32_t k = 0; k < 4; ++k) bytes[k][a] = static_cast<uint8_t>(u >> (8 * k));
-        }
-        for (int32_t k = 0; k < 4; ++k) plane[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes[k]));
+// The entries of a row for four magnitudes a (each 0..15) by byte-plane shuffles: for plane k
+// each lane's control holds a in byte k and 0x80 (select zero) in its other bytes.
+__m128i LookupSmall(const AacInvQuantSmallRow& row, __m128i a) {
+    static constexpr uint32_t kOthersZero[4] = {0x80808000u, 0x80800080u, 0x80008080u, 0x00808080u};
+    __m128i out = _mm_setzero_si128();
+    for (int32_t k = 0; k < 4; ++k) {
+        const __m128i plane = _mm_load_si128(reinterpret_cast<const __m128i*>(row.plane[k]));
+        const __m128i control = _mm_or_si128(_mm_slli_epi32(a, 8 * k),
+                                             _mm_set1_epi32(static_cast<int32_t>(kOthersZero[k])));
+        out = _mm_or_si128(out, _mm_shuffle_epi8(plane, control));
     }
-
-    // The entries of the four magnitudes a (each 0..15) by byte-plane shuffles: for plane k each
-    // lane's control holds a in byte k and 0x80 (select zero) in its other bytes.
-    __m128i Lookup(__m128i a) const {
-        static constexpr uint32_t kOthersZero[4] = {0x80808000u, 0x80800080u, 0x80008080u, 0x00808080u};
-        __m128i out = _mm_setzero_si128();
-        for (int32_t k = 0; k < 4; ++k) {
-            const __m128i control = _mm_or_si128(_mm_slli_epi32(a, 8 * k),
-                                                 _mm_set1_epi32(static_cast<int32_t>(kOthersZero[k])));
-            out = _mm_or_si128(out, _mm_shuffle_epi8(plane[k], control));
-        }
-        return out;
-    }
-};
-
-// Below 16 the results depend on q only through the table shifts, which stop at 0 from q = 25
-// on and reach 31 or more (every entry 0) by q = -9: rows for q = -9..25 and r = 0..3, built at
-// the first use (after the tables they read, which other sources build at load time).
-constexpr int32_t kSmallLowQ = -9;
-constexpr int32_t kSmallHighQ = 25;
-
-struct SmallRows {
-    SmallMagnitudes row[kSmallHighQ - kSmallLowQ + 1][4];
-    SmallRows() {
-        for (int32_t q = kSmallLowQ; q <= kSmallHighQ; ++q) {
-            for (int32_t r = 0; r < 4; ++r) row[q - kSmallLowQ][r].Build(q, r);
-        }
-    }
-    const SmallMagnitudes& At(int32_t q, int32_t r) const {
-        const int32_t c = q < kSmallLowQ ? kSmallLowQ : (q > kSmallHighQ ? kSmallHighQ : q);
-        return row[c - kSmallLowQ][r];
-    }
-};
-const SmallMagnitudes& SmallRow(int32_t q, int32_t r) {
-    static const SmallRows rows;
-    return rows.At(q, r);
+    return out;
 }
 
 // The one value at i; false for a magnitude above 8191.
-inline bool DequantiseAt(int32_t* x, int32_t i, const SmallMagnitudes& small, int32_t q, int32_t r) {
+inline bool DequantiseAt(int32_t* x, int32_t i, const AacInvQuantSmallRow& small, int32_t q, int32_t r) {
     const int32_t v = x[i];
     const uint32_t a = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
     if (a < 16) {
@@ -143,7 +99,7 @@ int32_t AacDequantiseMagnitude(int32_t a, int32_t e) {
 ZelStatus AacInvQuantBand(int32_t* x, int32_t n, int32_t e) {
     const int32_t q = (e + 3) >> 2;
     const int32_t r = 4 * q - e;
-    const SmallMagnitudes& small = SmallRow(q, r);
+    const AacInvQuantSmallRow& small = AacInvQuantSmallRowAt(q, r);
     const __m128i fifteen = _mm_set1_epi32(15);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -152,7 +108,7 @@ ZelStatus AacInvQuantBand(int32_t* x, int32_t n, int32_t e) {
         const __m128i large = _mm_or_si128(_mm_cmpgt_epi32(a, fifteen), _mm_srai_epi32(a, 31));
         if (_mm_movemask_epi8(large) == 0) {
             // Four magnitudes below 16: the band's entries with the signs of the values.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), _mm_sign_epi32(small.Lookup(a), v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), _mm_sign_epi32(LookupSmall(small, a), v));
             continue;
         }
         for (int32_t j = i; j < i + 4; ++j) {
