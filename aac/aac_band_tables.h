@@ -8,7 +8,8 @@
 namespace zel {
 
 constexpr int32_t kAacNumSamplingIndices = 12;
-constexpr int32_t kAacMaxSfbLong = 51;  // the most bands of a long-window table: the max_sfb limit
+constexpr int32_t kAacMaxSfbLong = 51;   // the most bands of a long-window table: the max_sfb limit
+constexpr int32_t kAacMaxSfbShort = 15;  // the most bands of a short-window table, and of its field
 
 // The range checks of the exports, compared unsigned so that negative values fail too.
 constexpr bool AacValidSamplingIndex(int32_t i) {

@@ -16,6 +16,8 @@ public:
         for (int32_t cb = 1; cb <= 11; ++cb) {
             Build(AacCodebookTable[cb].codes, AacCodebookTable[cb].count, &spectral_[cb],
                   &mem_[cb]);
+            BuildValues(AacCodebookTable[cb], &values_[cb]);
+            spectral_[cb].values = values_[cb].data();
         }
     }
     const AacHuffmanBook& ScaleFactor() const { return scaleFactor_; }
@@ -43,8 +45,26 @@ private:
         book->maxLen = book->record->maxLen;
     }
 
+    // Index idx of a book is the number whose digits in base lav + 1 (unsigned) or 2 lav + 1
+    // (signed, offset by lav) are the values, the first value most significant.
+    static void BuildValues(const AacCodebook& book, std::vector<AacCodewordValues>* values) {
+        const int32_t base = book.isUnsigned ? book.lav + 1 : 2 * book.lav + 1;
+        const int32_t shift = book.isUnsigned ? 0 : book.lav;
+        values->assign(static_cast<size_t>(book.count), AacCodewordValues{});
+        for (int32_t i = 0; i < book.count; ++i) {
+            AacCodewordValues& out = (*values)[static_cast<size_t>(i)];
+            int32_t idx = i;
+            for (int32_t j = book.dimension - 1; j >= 0; --j) {
+                out.v[j] = static_cast<int8_t>(idx % base - shift);
+                idx /= base;
+                if (book.isUnsigned && out.v[j] != 0) ++out.signBits;
+            }
+        }
+    }
+
     std::vector<uint8_t> mem_[12];
-    AacHuffmanBook scaleFactor_{nullptr, 0};
+    std::vector<AacCodewordValues> values_[12];
+    AacHuffmanBook scaleFactor_{nullptr, 0, nullptr};
     AacHuffmanBook spectral_[13] = {};
 };
 

@@ -11,10 +11,18 @@
 
 namespace zel {
 
-// One codebook's lookup table.
+// The values of one spectral codeword index in stream order (magnitudes for unsigned books), and
+// for unsigned books the number of sign bits that follow it (its nonzero values).
+struct AacCodewordValues {
+    int8_t v[4];
+    int32_t signBits;
+};
+
+// One codebook's lookup table; spectral books also index their codeword values.
 struct AacHuffmanBook {
     const VLCDecodeRecord* record;  // null for books without codewords
     int32_t maxLen;
+    const AacCodewordValues* values;  // spectral books: per codeword index; else null
 };
 
 // The scale-factor book, and spectral books 1..11 (entries 0 and 12 have no record).
@@ -22,12 +30,13 @@ const AacHuffmanBook& AacScaleFactorBook();
 const AacHuffmanBook& AacSpectralBook(int32_t codebook);
 
 // Reads one codeword with table (a VLCTable of the book's record): its index, or false for bits
-// that begin no codeword (the books are complete codes, so every bit string begins one).
+// that begin no codeword (the books are complete codes, so every bit string begins one). The
+// reader refills word-wise (maxLen is at most 19).
 template <typename Table>
 inline bool AacDecodeIndex(const Table& table, int32_t maxLen, BitReader& br, int32_t* pIndex) {
     uint32_t leaf;
     int32_t used;
-    if (!table.Lookup(br.Peek(maxLen), maxLen, &leaf, &used)) return false;
+    if (!table.Lookup(br.PeekWord(maxLen), maxLen, &leaf, &used)) return false;
     br.Skip(static_cast<uint32_t>(used));
     *pIndex = table.Value(leaf);
     return true;

@@ -12,6 +12,10 @@ namespace zel {
 // StatusAacBadQuantValue at the first magnitude above 8191, the values before it converted.
 ZelStatus AacInvQuantBand(int32_t* x, int32_t n, int32_t e);
 
+// The result for one magnitude a (1..8191) at e, computed on its own: what AacInvQuantBand gives
+// a positive value (it takes magnitudes below 16 from rows built with this per scale).
+int32_t AacDequantiseMagnitude(int32_t a, int32_t e);
+
 // R[i] = sign x L[i] x 0.5^(p/4) (sign +1 or -1), for every position p.
 void AacIntensityScale(const int32_t* L, int32_t* R, int32_t n, int32_t sign, int32_t p);
 

@@ -23,6 +23,37 @@ AacInvQuantTables Build() {
 
 const AacInvQuantTables kAacInvQuant = Build();
 
+namespace {
+
+constexpr int32_t kSmallLowQ = -9;
+constexpr int32_t kSmallHighQ = 25;
+
+// Built after kAacInvQuant, which the rows read (one source is initialised in order).
+struct SmallRows {
+    AacInvQuantSmallRow row[kSmallHighQ - kSmallLowQ + 1][4];
+    SmallRows() : row{} {
+        for (int32_t q = kSmallLowQ; q <= kSmallHighQ; ++q) {
+            for (int32_t r = 0; r < 4; ++r) {
+                AacInvQuantSmallRow& out = row[q - kSmallLowQ][r];
+                for (int32_t a = 1; a < 16; ++a) out.y[a] = AacInvQuantSmallMagnitude(a, q, r);
+                for (int32_t a = 0; a < 16; ++a) {
+                    for (int32_t k = 0; k < 4; ++k) {
+                        out.plane[k][a] = static_cast<uint8_t>(static_cast<uint32_t>(out.y[a]) >> (8 * k));
+                    }
+                }
+            }
+        }
+    }
+};
+const SmallRows kSmallRows;
+
+}  // namespace
+
+const AacInvQuantSmallRow& AacInvQuantSmallRowAt(int32_t q, int32_t r) {
+    const int32_t c = q < kSmallLowQ ? kSmallLowQ : (q > kSmallHighQ ? kSmallHighQ : q);
+    return kSmallRows.row[c - kSmallLowQ][r];
+}
+
 const int32_t InvQuantFracGain[4] = {2147483647, 1805811301, 1518500250, 1276901417};
 const int32_t InvQuantPowCoef[8] = {-457633446, 1445956062, -2036421417, 1707815404,
                                     -991941369, 535739478,  127541088,   -1613111};

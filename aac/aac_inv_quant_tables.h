@@ -16,6 +16,29 @@ struct AacInvQuantTables {
 };
 extern const AacInvQuantTables kAacInvQuant;
 
+// The result for a magnitude a = 1..15 at q = ceil(e / 4), r = 4q - e: the small table's entry
+// shifted right by 25 - q (a < 4; 0 once the shift exceeds 31) or 22 - q (capped at 31), the
+// shifts stopping at 0.
+inline int32_t AacInvQuantSmallMagnitude(int32_t a, int32_t q, int32_t r) {
+    if (a < 4) {
+        const int32_t sh = 25 - q < 0 ? 0 : 25 - q;
+        return sh > 31 ? 0 : kAacInvQuant.small[r][a] >> sh;
+    }
+    const int32_t sh = 22 - q < 0 ? 0 : 22 - q;
+    return kAacInvQuant.small[r][a] >> (sh > 31 ? 31 : sh);
+}
+
+// Those results for the magnitudes 0..15 (entry 0 is 0) at one scale, with byte k of each entry
+// in plane[k] for lookups by byte shuffles.
+struct AacInvQuantSmallRow {
+    int32_t y[16];
+    alignas(16) uint8_t plane[4][16];
+};
+// The row of q and r (0..3). Rows depend on q only within -9..25 (the shifts stop at 0 above and
+// exceed 30 below, making every entry 0), so q is clamped to that range; built when the library
+// loads.
+const AacInvQuantSmallRow& AacInvQuantSmallRowAt(int32_t q, int32_t r);
+
 // round(2^31 2^(-r/4)), the first saturated.
 extern const int32_t InvQuantFracGain[4];
 // c7 .. c1, then c0, of the 4/3-power polynomial on [2^30, 2^31).

@@ -31,9 +31,10 @@ void SetWindowShape(NoiselessChannelInfo* ch, int32_t windowSequence) {
     ch->num_swb = AacNumSwb(isShort, sfi);
 }
 
-// 1-8 groups of at least one window that add up to the window count, then max_sfb within the
-// band table: what keeps every section, band and value inside the caller's arrays.
-ZelStatus CheckWindows(const ChannelWindows& w, const NoiselessChannelInfo* ch) {
+// 1-8 groups of at least one window that add up to the window count, then max_sfb not above
+// maxSfbLimit: what keeps every section, band and value inside the caller's arrays.
+ZelStatus CheckWindows(const ChannelWindows& w, const NoiselessChannelInfo* ch,
+                       int32_t maxSfbLimit) {
     if (static_cast<uint32_t>(w.numGroups) - 1u > 7u) return StatusAacBadWindowGroups;
     int32_t windows = 0;
     for (int32_t g = 0; g < w.numGroups; ++g) {
@@ -41,10 +42,17 @@ ZelStatus CheckWindows(const ChannelWindows& w, const NoiselessChannelInfo* ch) 
         windows += w.groupLength[g];
     }
     if (windows != ch->num_windows) return StatusAacBadWindowGroups;
-    if (static_cast<uint32_t>(w.maxSfb) > static_cast<uint32_t>(ch->num_swb)) {
+    if (static_cast<uint32_t>(w.maxSfb) > static_cast<uint32_t>(maxSfbLimit)) {
         return StatusAacBadMaxSfb;
     }
     return StatusOk;
+}
+
+// The largest max_sfb its field can code: 8 groups of 15 short bands or 51 long ones fill at
+// most 120 sections and band entries. The MPEG-4 decoder takes any such value, whatever the band
+// table; the spectral data refuses a section ending beyond the table.
+int32_t FieldMaxSfb(int32_t windowSequence) {
+    return windowSequence == kAacEightShort ? kAacMaxSfbShort : kAacMaxSfbLong;
 }
 
 // Pulse, TNS and gain-control fields of a channel with its own side information.
@@ -135,7 +143,7 @@ ZelStatus zelsNoiselessDecoder_LC_AAC(uint8_t** ppBitStream, int32_t* pBitOffset
     if (s == StatusOk) {
         const ChannelWindows w = FromIcs(ics);
         SetWindowShape(pChInfo, w.windowSequence);
-        s = CheckWindows(w, pChInfo);
+        s = CheckWindows(w, pChInfo, pChInfo->num_swb);
         if (s == StatusOk) s = DecodeChannel(br, w, pChInfo, out, false, true);
     }
     br.Store(ppBitStream, pBitOffset);
@@ -180,7 +188,7 @@ ZelStatus zelsNoiselessDecode_AAC(uint8_t** ppBitStream, int32_t* pBitOffset,
     }
     if (s == StatusOk) {
         SetWindowShape(pChInfo, w.windowSequence);
-        s = CheckWindows(w, pChInfo);
+        s = CheckWindows(w, pChInfo, FieldMaxSfb(w.windowSequence));
         if (s == StatusOk) s = DecodeChannel(br, w, pChInfo, out, true, scalableFlag == 0);
     }
     br.Store(ppBitStream, pBitOffset);

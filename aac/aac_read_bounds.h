@@ -61,7 +61,10 @@ constexpr int64_t kAacExtensionHeaderMaxBytes =
 // by 1765 bits): global gain, ics_info, sections of 8 groups of at most 15 bands (7 bits each,
 // 6 more for escapes), 120 scale factors of 19 bits, the pulse flag, TNS, gain control flag, and
 // 1024 values of codebook 11 at 28 bits each (a 12-bit pair code, two signs, two 21-bit
-// escapes); then 18 bits of look-ahead of the last codeword peek.
+// escapes); then 18 bits of look-ahead of the last codeword peek. The codeword and sign reads
+// refill the four bytes from the cursor's byte (31 bits past the cursor at most); such a read
+// comes at least 37 bits before the end of the maximum (a pair's 56-bit share less a code of at
+// most 19 bits), so it reaches no further than this.
 constexpr int64_t kAacNoiselessMaxBits = 8 + 15 + 8 * (15 * 7 + 6) + 120 * 19 + 1 +
                                          (1 + kAacTnsShortMaxBits) + 1 + 1024 * 28 + 18;
 constexpr int64_t kAacNoiselessMaxBytes = AacBytesSpanned(7, kAacNoiselessMaxBits);

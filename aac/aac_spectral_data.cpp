@@ -23,37 +23,46 @@ bool ReadEscape(BitReader& br, int32_t* pMagnitude) {
     return true;
 }
 
-// The values of codeword index idx (stream order), magnitudes for unsigned books.
-void IndexValues(const AacCodebook& book, int32_t idx, int32_t* v) {
-    const int32_t base = book.isUnsigned ? book.lav + 1 : 2 * book.lav + 1;
-    const int32_t shift = book.isUnsigned ? 0 : book.lav;
-    for (int32_t j = book.dimension - 1; j >= 0; --j) {
-        v[j] = idx % base - shift;
-        idx /= base;
-    }
-}
-
-template <typename Table>
-ZelStatus DecodeWords(const Table& table, int32_t maxLen, const AacCodebook& book, bool escapes,
-                      BitReader& br, int32_t* pDst, int32_t count) {
-    for (int32_t at = 0; at < count; at += book.dimension) {
+// Codewords of a book with `dim` values, unsigned (signs after each codeword, escapes when
+// `escapes`) or signed; the values come from the book's table of codeword indexes.
+template <int32_t dim, bool isUnsigned, bool escapes, typename Table>
+ZelStatus DecodeWords(const Table& table, const AacHuffmanBook& huff, BitReader& br,
+                      int32_t* pDst, int32_t count) {
+    for (int32_t at = 0; at < count; at += dim) {
         int32_t idx;
-        if (!AacDecodeIndex(table, maxLen, br, &idx)) return StatusAacBadQuantValue;
+        if (!AacDecodeIndex(table, huff.maxLen, br, &idx)) return StatusAacBadQuantValue;
+        const AacCodewordValues& cw = huff.values[idx];
         int32_t* v = pDst + at;
-        IndexValues(book, idx, v);
-        if (!book.isUnsigned) continue;
-        for (int32_t j = 0; j < book.dimension; ++j) {
-            if (v[j] != 0 && AacGetBits(br, 1) != 0) v[j] = -v[j];
-        }
-        if (!escapes) continue;
-        for (int32_t j = 0; j < book.dimension; ++j) {
-            if (v[j] != kEscapeFlag && v[j] != -kEscapeFlag) continue;
-            int32_t m;
-            if (!ReadEscape(br, &m)) return StatusAacBadQuantValue;
-            v[j] = v[j] < 0 ? -m : m;
+        for (int32_t j = 0; j < dim; ++j) v[j] = cw.v[j];
+        if constexpr (isUnsigned) {
+            if (cw.signBits > 0) {
+                // One sign bit per nonzero value in value order: the last value's is the lowest.
+                uint32_t signs = br.PeekWord(cw.signBits);
+                br.Skip(static_cast<uint32_t>(cw.signBits));
+                for (int32_t j = dim - 1; j >= 0; --j) {
+                    if (v[j] == 0) continue;
+                    if (signs & 1u) v[j] = -v[j];
+                    signs >>= 1;
+                }
+            }
+            if constexpr (escapes) {
+                for (int32_t j = 0; j < dim; ++j) {
+                    if (v[j] != kEscapeFlag && v[j] != -kEscapeFlag) continue;
+                    int32_t m;
+                    if (!ReadEscape(br, &m)) return StatusAacBadQuantValue;
+                    v[j] = v[j] < 0 ? -m : m;
+                }
+            }
         }
     }
     return StatusOk;
+}
+
+template <int32_t dim, bool isUnsigned, bool escapes>
+ZelStatus DecodeBook(const AacHuffmanBook& huff, BitReader& br, int32_t* pDst, int32_t count) {
+    return WithVLCTable(huff.record, [&](auto table) {
+        return DecodeWords<dim, isUnsigned, escapes>(table, huff, br, pDst, count);
+    });
 }
 
 void Zero(int32_t* p, int32_t n) {
@@ -64,12 +73,17 @@ void Zero(int32_t* p, int32_t n) {
 
 ZelStatus AacDecodeSpectralCodewords(BitReader& br, int32_t* pDst, int32_t count,
                                      int32_t codebook) {
-    const AacCodebook& book = AacCodebookTable[codebook];
     const AacHuffmanBook& huff = AacSpectralBook(codebook);
-    const bool escapes = codebook == 11;
-    return WithVLCTable(huff.record, [&](auto table) {
-        return DecodeWords(table, huff.maxLen, book, escapes, br, pDst, count);
-    });
+    switch (codebook) {
+        case 1:
+        case 2: return DecodeBook<4, false, false>(huff, br, pDst, count);
+        case 3:
+        case 4: return DecodeBook<4, true, false>(huff, br, pDst, count);
+        case 5:
+        case 6: return DecodeBook<2, false, false>(huff, br, pDst, count);
+        case 11: return DecodeBook<2, true, true>(huff, br, pDst, count);
+        default: return DecodeBook<2, true, false>(huff, br, pDst, count);  // 7 to 10
+    }
 }
 
 ZelStatus AacParseSpectralData(BitReader& br, int32_t* pQuantSpec, int32_t numWindowGroups,

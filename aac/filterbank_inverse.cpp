@@ -6,6 +6,7 @@
 #include "aac/filterbank_window.h"
 #include "frame/export_impls.h"
 #include "transform/fixed_arith.h"
+#include "transform/fixed_fft_simd.h"
 
 namespace zel {
 namespace {
@@ -32,12 +33,36 @@ void BuildFrame(int32_t* x, int32_t* frame, int32_t sequence, int32_t shape, int
         AacUnfold(lines, y, kAacShortHalf);
         AacApplyWindow(y, y, AacShortBlockWindow(shape, w == 0 ? prevShape : shape), rule, kAacShortHalf);
         int32_t* dst = frame + kShortStart + kAacShortHalf * w;
-        for (int32_t t = 0; t < 2 * kAacShortHalf; ++t) dst[t] = WrapAdd32(dst[t], y[t]);
+        for (int32_t t = 0; t < 2 * kAacShortHalf; t += 4) {
+            fixedsimd::Store(dst + t, fixedsimd::Add(fixedsimd::Load(dst + t), fixedsimd::Load(y + t)));
+        }
     }
 }
 
 void UpdateOverlap(const int32_t* frame, int32_t* overlap) {
     for (int32_t t = 0; t < kAacLongHalf; ++t) overlap[t] = frame[kAacLongHalf + t];
+}
+
+// The output samples o = wrap(frame + overlap + 4) >> 3 for eight positions from t: into pSrc
+// when keepOutput, clamped to 16 bits into pDst (every outStride-th slot).
+void Output8(const int32_t* frame, const int32_t* overlap, int32_t* pSrc, int16_t* pDst, int32_t t,
+             int32_t outStride, bool keepOutput) {
+    using namespace fixedsimd;
+    const V four = _mm_set1_epi32(4);
+    const V o0 = _mm_srai_epi32(Add(Add(Load(frame + t), Load(overlap + t)), four), 3);
+    const V o1 = _mm_srai_epi32(Add(Add(Load(frame + t + 4), Load(overlap + t + 4)), four), 3);
+    if (keepOutput) {
+        Store(pSrc + t, o0);
+        Store(pSrc + t + 4, o1);
+    }
+    const __m128i pcm = _mm_packs_epi32(o0, o1);  // saturates to -32768..32767
+    if (outStride == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + t), pcm);
+        return;
+    }
+    alignas(16) int16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pcm);
+    for (int32_t i = 0; i < 8; ++i) pDst[(t + i) * 2] = lanes[i];
 }
 
 }  // namespace
@@ -50,13 +75,9 @@ ZelStatus zelsMDCTInv_AAC_32s16s(int32_t* pSrc, int16_t* pDst, int32_t* pOverlap
     if (outStride != 1 && outStride != 2) return StatusAacBadOutputStride;
     int32_t frame[kFrame];
     BuildFrame(pSrc, frame, windowSequence, windowShape, prevWindowShape, true);
+    // The three fraction bits of the spectrum leave with a rounding shift.
     const bool keepOutput = windowSequence != kAacEightShort;
-    for (int32_t t = 0; t < kAacLongHalf; ++t) {
-        // The three fraction bits of the spectrum leave with a rounding shift.
-        const int32_t o = WrapAdd32(WrapAdd32(frame[t], pOverlap[t]), 4) >> 3;
-        pDst[t * outStride] = Saturate16(o);
-        if (keepOutput) pSrc[t] = o;
-    }
+    for (int32_t t = 0; t < kAacLongHalf; t += 8) Output8(frame, pOverlap, pSrc, pDst, t, outStride, keepOutput);
     UpdateOverlap(frame, pOverlap);
     return StatusOk;
 }

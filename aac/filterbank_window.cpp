@@ -1,9 +1,12 @@
 // Window segments of the AAC block types and the per-form windowing rules.
 #include "aac/filterbank_window.h"
 
+#include <cstring>
+
 #include "aac/filterbank_core.h"
 #include "aac/filterbank_tables.h"
 #include "transform/fixed_arith.h"
+#include "transform/fixed_fft_simd.h"
 
 namespace zel {
 namespace {
@@ -23,15 +26,45 @@ inline int32_t Windowed(int32_t x, int32_t w) {
     return HighWord(x, w);  // ForwardHalved, InverseHalved
 }
 
+// The same products four lanes at a time.
+template <AacWindowRule rule>
+inline fixedsimd::V Windowed4(fixedsimd::V x, fixedsimd::V w) {
+    if constexpr (rule == AacWindowRule::ForwardPlain) {
+        return fixedsimd::HighOfProduct(_mm_slli_epi32(x, 1), w);
+    }
+    if constexpr (rule == AacWindowRule::InverseOutput) return fixedsimd::Mul31(x, w);
+    return fixedsimd::HighOfProduct(x, w);
+}
+
+// A table part: four positions per step, the rest one at a time.
+template <AacWindowRule rule>
+void TablePart(const int32_t* x, int32_t* out, const AacWindowSegment& g) {
+    using namespace fixedsimd;
+    int32_t t = g.begin;
+    if (g.falling) {
+        for (; t + 4 <= g.end; t += 4) {
+            Store(out + t, Windowed4<rule>(Load(x + t), Reverse(Load(g.table + (g.end - 4 - t)))));
+        }
+        for (; t < g.end; ++t) out[t] = Windowed<rule>(x[t], g.table[g.end - 1 - t]);
+    } else {
+        for (; t + 4 <= g.end; t += 4) {
+            Store(out + t, Windowed4<rule>(Load(x + t), Load(g.table + (t - g.begin))));
+        }
+        for (; t < g.end; ++t) out[t] = Windowed<rule>(x[t], g.table[t - g.begin]);
+    }
+}
+
 template <AacWindowRule rule>
 void FlatPart(const int32_t* x, int32_t* out, int32_t begin, int32_t end, int32_t coreLines) {
-    for (int32_t t = begin; t < end; ++t) {
-        if constexpr (rule == AacWindowRule::ForwardPlain || rule == AacWindowRule::InverseOutput) {
-            out[t] = x[t];
-        } else if constexpr (rule == AacWindowRule::ForwardHalved) {
-            out[t] = x[t] >> 1;
-        } else {
-            out[t] = AacUnfoldAt(t, coreLines).negated ? WrapNeg32(WrapNeg32(x[t]) >> 1) : x[t] >> 1;
+    if constexpr (rule == AacWindowRule::ForwardPlain || rule == AacWindowRule::InverseOutput) {
+        if (out != x) std::memmove(out + begin, x + begin, sizeof(int32_t) * static_cast<size_t>(end - begin));
+    } else {
+        for (int32_t t = begin; t < end; ++t) {
+            if constexpr (rule == AacWindowRule::ForwardHalved) {
+                out[t] = x[t] >> 1;
+            } else {
+                out[t] = AacUnfoldAt(t, coreLines).negated ? WrapNeg32(WrapNeg32(x[t]) >> 1) : x[t] >> 1;
+            }
         }
     }
 }
@@ -42,17 +75,13 @@ void Apply(const int32_t* x, int32_t* out, const AacWindowShape& w, int32_t core
         const AacWindowSegment& g = w.segment[s];
         switch (g.part) {
             case AacWindowPart::Table:
-                if (g.falling) {
-                    for (int32_t t = g.begin; t < g.end; ++t) out[t] = Windowed<rule>(x[t], g.table[g.end - 1 - t]);
-                } else {
-                    for (int32_t t = g.begin; t < g.end; ++t) out[t] = Windowed<rule>(x[t], g.table[t - g.begin]);
-                }
+                TablePart<rule>(x, out, g);
                 break;
             case AacWindowPart::Flat:
                 FlatPart<rule>(x, out, g.begin, g.end, coreLines);
                 break;
             case AacWindowPart::Zero:
-                for (int32_t t = g.begin; t < g.end; ++t) out[t] = 0;
+                std::memset(out + g.begin, 0, sizeof(int32_t) * static_cast<size_t>(g.end - g.begin));
                 break;
         }
     }

@@ -1,6 +1,7 @@
-// Four-lane int32 helpers of the fixed-point FFT (SSE2 and SSSE3): wrapping sums, the high words
-// of signed 32x32-bit products summed in 64 bits, and the product by sqrt(1/2), each lane equal to
-// the scalar helpers of transform/fixed_arith.h for every input.
+// Four-lane int32 helpers of the fixed-point FFT and filterbanks (SSE2 and SSSE3): wrapping sums,
+// signed 32x32-bit products (their high words, also summed in 64 bits, and mul31), and the
+// product by sqrt(1/2), each lane equal to the scalar helpers of transform/fixed_arith.h for every
+// input.
 //
 // The signed products come from unsigned ones: with ua = a + 2^32 [a < 0],
 // a k = ua uk - 2^32 ([a < 0] k + [k < 0] a) mod 2^64, so the high word of a sum of products is
@@ -40,6 +41,34 @@ inline V HighWords(V even, V odd) {
     return _mm_shuffle_epi32(e1e3o1o3, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
+// Lanes (0, 2) of the 64-bit products even and odd, the low words of the products, in lane order.
+inline V LowWords(V even, V odd) {
+    const V e0e2o0o2 = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_shuffle_epi32(e0e2o0o2, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The signed 64-bit products a k per lane as their high words (floor(a k / 2^32)) and low words.
+struct Products {
+    V high, low;
+};
+inline Products SignedProducts(V a, V k) {
+    const V even = _mm_mul_epu32(a, k);
+    const V odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(k, 32));
+    const V fix = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), k),
+                                _mm_and_si128(_mm_srai_epi32(k, 31), a));
+    return {_mm_sub_epi32(HighWords(even, odd), fix), LowWords(even, odd)};
+}
+// hi(a, k) = floor(a k / 2^32) per lane.
+inline V HighOfProduct(V a, V k) { return SignedProducts(a, k).high; }
+// mul31(a, k) = floor(a k / 2^31) cut to 32 bits per lane: bits 31..62 of the product.
+inline V Mul31(V a, V k) {
+    const Products p = SignedProducts(a, k);
+    return _mm_or_si128(_mm_slli_epi32(p.high, 1), _mm_srli_epi32(p.low, 31));
+}
+// (a3, a2, a1, a0): the lanes in reverse order.
+inline V Reverse(V a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3)); }
+
 // An operand of the products: its lanes, its odd lanes moved to the even ones, its sign masks.
 struct Operand {
     V v, odd, sign;
@@ -55,6 +84,24 @@ inline V HighOfProductSum(const Operand& a, const Operand& k, const Operand& b, 
     const V fixA = _mm_add_epi32(_mm_and_si128(a.sign, k.v), _mm_and_si128(k.sign, a.v));
     const V fixB = _mm_add_epi32(_mm_and_si128(b.sign, l.v), _mm_and_si128(l.sign, b.v));
     return _mm_sub_epi32(HighWords(even, odd), _mm_add_epi32(fixA, fixB));
+}
+
+// The 64-bit sums a k + b l per lane (exact modulo 2^64) as their high and low words.
+inline Products ProductSum(const Operand& a, const Operand& k, const Operand& b, const Operand& l) {
+    const V even = _mm_add_epi64(_mm_mul_epu32(a.v, k.v), _mm_mul_epu32(b.v, l.v));
+    const V odd = _mm_add_epi64(_mm_mul_epu32(a.odd, k.odd), _mm_mul_epu32(b.odd, l.odd));
+    const V fixA = _mm_add_epi32(_mm_and_si128(a.sign, k.v), _mm_and_si128(k.sign, a.v));
+    const V fixB = _mm_add_epi32(_mm_and_si128(b.sign, l.v), _mm_and_si128(l.sign, b.v));
+    return {_mm_sub_epi32(HighWords(even, odd), _mm_add_epi32(fixA, fixB)), LowWords(even, odd)};
+}
+
+// Lanes (0, 2) of a and of b, (a0, a2, b0, b2), and lanes (1, 3), (a1, a3, b1, b3): the even and
+// odd elements of eight consecutive values.
+inline V EvenLanes(V a, V b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+inline V OddLanes(V a, V b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // t times sqrt(1/2) rounded down per lane: floor(0x5A82799A * wrap(2t) / 2^32).

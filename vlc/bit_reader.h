@@ -9,10 +9,14 @@
 //   nothing except the byte it lands inside (that byte holds skipped bits, so it is stream data).
 // So a caller must keep readable the bytes holding every window it peeks. A reader whose windows
 // of at most 32 bits all start inside the data reads at most 4 bytes past the data's last byte.
+// - PeekWord(n), for decoders of many short codes, refills a word at once instead: the four bytes
+//   from the cursor's byte, whatever n (at most 25). It reads at most 3 bytes past the cursor's
+//   byte, so a window that starts inside the data reads at most 3 bytes past the data's last byte.
 #ifndef ZELAC_VLC_BIT_READER_H
 #define ZELAC_VLC_BIT_READER_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace zel {
 
@@ -29,6 +33,13 @@ public:
             acc_ |= uint64_t{*next_++} << (56 - avail_);
             avail_ += 8;
         }
+        return static_cast<uint32_t>((acc_ >> 32) >> (32 - n));
+    }
+
+    // Peek(n) for n in 0..25; when fewer than n bits are loaded it reloads from the cursor's byte
+    // the four bytes p[0..3] at once (25 to 32 bits past the cursor).
+    uint32_t PeekWord(int32_t n) {
+        if (avail_ < n) LoadWord();
         return static_cast<uint32_t>((acc_ >> 32) >> (32 - n));
     }
 
@@ -64,6 +75,18 @@ public:
     }
 
 private:
+    // Loads the four bytes from the cursor's byte, its used bits dropped.
+    void LoadWord() {
+        const int32_t back = (avail_ + 7) >> 3;  // loaded bytes holding unread bits
+        const uint8_t* p = next_ - back;          // BytePointer()
+        const int32_t used = 8 * back - avail_;   // BitOffset()
+        uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        acc_ = uint64_t{__builtin_bswap32(word)} << (32 + used);
+        avail_ = 32 - used;
+        next_ = p + 4;
+    }
+
     // Loads the byte at next_ with its first `used` bits (1..7) already consumed.
     void LoadPartialByte(int32_t used) {
         acc_ = uint64_t{static_cast<uint8_t>(*next_++ << used)} << 56;

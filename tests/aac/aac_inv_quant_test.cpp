@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "aac/aac_inv_quant.h"
@@ -157,6 +158,43 @@ TEST(AacInvQuant, ShiftsOfThirtyTwoOrMore) {
     std::vector<int32_t> w = {8191, -3, 20};
     ASSERT_EQ(zel::AacInvQuantBand(w.data(), 3, -300), StatusOk);
     EXPECT_EQ(w, (std::vector<int32_t>{0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The band form (four values at a time where all are below 16, from rows per scale) gives every
+// value what the one-value computation gives it, with its sign, at scales far beyond 8 bits, for
+// band lengths with tails and for chunks that mix small and large magnitudes.
+TEST(AacInvQuant, BandFormEqualsTheOneValueComputation) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> small(-15, 15), any(-8191, 8191), pick(0, 9);
+    for (int32_t e = -300; e <= 300; ++e) {
+        for (int32_t n : {1, 3, 4, 7, 16, 61}) {
+            std::vector<int32_t> v(static_cast<size_t>(n));
+            for (auto& x : v) x = pick(rng) == 0 ? any(rng) : small(rng);
+            std::vector<int32_t> got = v;
+            ASSERT_EQ(zel::AacInvQuantBand(got.data(), n, e), StatusOk);
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t a = v[i] < 0 ? -v[i] : v[i];
+                const int32_t y = a == 0 ? 0 : zel::AacDequantiseMagnitude(a, e);
+                const int32_t expect = v[i] < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+                ASSERT_EQ(got[i], expect) << "e " << e << " value " << v[i];
+            }
+        }
+    }
+    // A magnitude above 8191 or INT32_MIN inside a chunk of small values: the values before it
+    // are converted, it and the rest are left.
+    for (int32_t bad : {8192, -8192, INT32_MIN}) {
+        std::vector<int32_t> v = {1, -2, 3, 4, 5, bad, 6, 7};
+        ASSERT_EQ(zel::AacInvQuantBand(v.data(), 8, 0), StatusAacBadQuantValue);
+        for (int32_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(v[i], (i == 1 ? -1 : 1) * zel::AacDequantiseMagnitude(i + 1, 0));
+        }
+        EXPECT_EQ(v[5], bad);
+        EXPECT_EQ(v[6], 6);
+    }
 }
 
 }  // namespace

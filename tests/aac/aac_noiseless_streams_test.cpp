@@ -1,14 +1,16 @@
 // Noiseless decoding of real streams made by ffmpeg: an element loop over every raw data block
 // at all twelve sampling rates, mono to six channels, long and short windows, must end each block
-// exactly at the frame's end. Coverage of the coding tools is asserted so that a changed
+// exactly at the frame's end, and decode alike with only the four padding bytes readable. Coverage of the coding tools is asserted so that a changed
 // encoder cannot silently weaken the test.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/common/aac_stream_blocks.h"
+#include "tests/common/guarded_buffer.h"
 #include "zelac.h"
 
 namespace {
@@ -55,6 +57,31 @@ void Count(const zeltest::AacChannel& ch, Coverage* cov) {
     cov->pulses += ch.info.pulse_data_present;
 }
 
+// Every raw data block decodes alike from a buffer that ends at an unreadable page four bytes
+// after its last byte (the readers' padding rule) and from one with room to spare.
+void CheckPaddingRule(const zeltest::AacStream& s, int32_t samplingIndex, const zeltest::AacDecodeMode& mode) {
+    for (size_t f = 0; f < s.frames.size(); ++f) {
+        const uint8_t* frame = s.bytes.data() + s.frames[f].offset;
+        const size_t header = (frame[1] & 1) ? 7 : 9;
+        std::vector<uint8_t> block(frame + header, frame + s.frames[f].size);
+        block.resize(block.size() + 64, 0);
+        zeltest::AacRawBlock roomy, tight;
+        zeltest::DecodeAacRawBlock(block.data(), samplingIndex, mode, &roomy);
+        block.resize(block.size() - 60);
+        const zeltest::GuardedBuffer guarded(block, zeltest::GuardedBuffer::kEndAtGuard);
+        zeltest::DecodeAacRawBlock(guarded.data(), samplingIndex, mode, &tight);
+        ASSERT_EQ(tight.status, StatusOk) << "frame " << f << " " << tight.failure;
+        ASSERT_EQ(roomy.status, StatusOk) << "frame " << f;
+        ASSERT_EQ(tight.consumedBytes, roomy.consumedBytes) << "frame " << f;
+        ASSERT_EQ(tight.channels.size(), roomy.channels.size());
+        for (size_t c = 0; c < tight.channels.size(); ++c) {
+            ASSERT_EQ(std::memcmp(tight.channels[c].quantSpec, roomy.channels[c].quantSpec,
+                                  sizeof roomy.channels[c].quantSpec), 0)
+                << "frame " << f << " channel " << c;
+        }
+    }
+}
+
 // Decodes every frame; returns the coverage.
 Coverage DecodeStream(const StreamCase& c, bool mp4) {
     zeltest::AacStreamOptions o;
@@ -81,6 +108,9 @@ Coverage DecodeStream(const StreamCase& c, bool mp4) {
     };
     if (!zeltest::ForEachAacRawBlock(o, mode, count, &s)) return cov;
     EXPECT_EQ(cov.frames, int64_t(s.probe.packetSizes.size())) << c.sampleRate << " Hz";
+    int32_t samplingIndex = 0;
+    while (zeltest::kAacSampleRates[samplingIndex] != c.sampleRate) ++samplingIndex;
+    CheckPaddingRule(s, samplingIndex, mode);
     return cov;
 }
 

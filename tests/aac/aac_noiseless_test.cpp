@@ -2,9 +2,14 @@
 // and the window guards that keep inconsistent caller data out of the output arrays.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "aac/aac_band_tables.h"
+#include "aac/aac_ics_info.h"
 #include "tests/aac/aac_bits.h"
 #include "tests/aac/aac_channel_bits.h"
 #include "zelac.h"
@@ -55,6 +60,20 @@ struct Channel {
                untouched(info.num_sec, sizeof info.num_sec);
     }
 };
+
+// A test name from a case's name: its letters and digits, each other run of characters one '_'.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string out;
+    for (const char* p = info.param.name; *p != 0; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            out += *p;
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    return out;
+}
 
 // Pulse, TNS and gain control flags all 0.
 void NoTools(ChannelBits& c) { zeltest::Append(c.f, {{0, 1}, {0, 1}, {0, 1}}); }
@@ -360,18 +379,23 @@ struct GuardCase {
     int32_t maxSfb;
     std::vector<int32_t> groups;
     ZelStatus status;
+    int forms = 7;  // the forms refusing it (bit 0 LC, 1 MPEG-4 common window, 2 scalable)
 };
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 class NoiselessWindowGuards : public ::testing::TestWithParam<GuardCase> {};
 
 // The caller's window information (common window, or the scalable main header) is refused
-// before the section data when it could not index the output arrays.
+// before the section data when it could not index the output arrays, and by the LC decoder also
+// when max_sfb exceeds the band table.
 TEST_P(NoiselessWindowGuards, RefusedBeforeAnyOutputChanges) {
     const GuardCase g = GetParam();
     ChannelBits c;
     c.Put(100, 8);
     for (int i = 0; i < 64; ++i) c.Put(0x1, 1);  // data that would otherwise parse as sections
     for (int form = 0; form < 3; ++form) {
+        if (((g.forms >> form) & 1) == 0) continue;
         AacBits b(c.f, 0);
         Channel ch;
         ch.ics.window_sequence = g.windowSequence;
@@ -402,18 +426,96 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"group of 0", 2, 4, {8, 0}, StatusAacBadWindowGroups},
                       GuardCase{"long with eight groups", 0, 40, {1, 1, 1, 1, 1, 1, 1, 1},
                                 StatusAacBadWindowGroups},
-                      GuardCase{"long max_sfb 50", 0, 50, {1}, StatusAacBadMaxSfb}));
+                      GuardCase{"long max_sfb 52", 0, 52, {1}, StatusAacBadMaxSfb, 3},
+                      GuardCase{"long max_sfb 50", 0, 50, {1}, StatusAacBadMaxSfb, 1},
+                      GuardCase{"short max_sfb 15", 2, 15, {8}, StatusAacBadMaxSfb, 1}),
+    CaseName<GuardCase>);
 
-TEST(NoiselessWindowGuards, Mp4MaxSfbAboveTheBandTableAtOnce) {
-    ChannelBits c;
-    c.Put(100, 8);
-    c.IcsLong(45);  // 8 kHz has 40 long bands
-    c.Section(0, 45);
-    AacBits b(c.f, 0);
-    Channel ch(11);
-    EXPECT_EQ(ch.Mp4(b, 0, 0, 0, 0), StatusAacBadMaxSfb);
-    EXPECT_EQ(b.Consumed(), 8 + 11);
-    EXPECT_TRUE(ch.OutputsUntouched());
+// The MPEG-4 decoder takes max_sfb up to the field limits (51 long, 15 short) whatever the band
+// table: the section data, scale factors and tools are written, and the spectral data refuses the
+// first section that ends beyond the table. The LC decoder refuses the same channel before its
+// section data. Output arrays of exactly 120 bands, so an entry beyond is a sanitizer finding.
+struct BeyondTableCase {
+    const char* name;
+    int32_t sfi;
+    bool isShort;
+    int32_t maxSfb;
+    uint32_t grouping;  // short windows
+};
+
+void PrintTo(const BeyondTableCase& c, std::ostream* os) { *os << c.name; }
+
+class NoiselessMaxSfbBeyondTheTable : public ::testing::TestWithParam<BeyondTableCase> {};
+
+TEST_P(NoiselessMaxSfbBeyondTheTable, Mp4FailsAtTheSpectralData) {
+    const BeyondTableCase t = GetParam();
+    const int32_t ws = t.isShort ? 2 : 0;
+    int32_t groupLength[8] = {1};
+    const int32_t groups =
+        t.isShort ? zel::AacDeriveWindowGroups(int32_t(t.grouping), groupLength) : 1;
+    // form 0: ics_info from the stream; 1: the caller's common window; 2: a scalable layer.
+    for (int form = 0; form < 3; ++form) {
+        ChannelBits c;
+        c.Put(100, 8);
+        if (form == 0 && t.isShort) c.IcsShort(t.maxSfb, t.grouping);
+        if (form == 0 && !t.isShort) c.IcsLong(t.maxSfb);
+        for (int32_t g = 0; g < groups; ++g) {
+            c.Section(1, 1, t.isShort);
+            c.Section(0, t.maxSfb - 1, t.isShort);
+        }
+        for (int32_t g = 0; g < groups; ++g) c.ScaleFactor(g == 0 ? 0 : 1);  // 100 + g
+        if (form != 2) NoTools(c);
+        const int16_t* swb = zel::AacSwbOffsets(t.isShort, t.sfi);
+        for (int i = 0; i < swb[1] * groupLength[0] / 4; ++i) c.Codeword(1, {1, 0, -1, 0});
+        AacBits b(c.f, 3);
+        Channel ch(t.sfi);
+        ch.ics = {};
+        ch.ics.window_sequence = ws;
+        ch.ics.max_sfb = t.maxSfb;
+        ch.ics.num_window_groups = groups;
+        ch.header.num_window_groups = groups;
+        for (int32_t g = 0; g < groups; ++g) {
+            ch.ics.window_group_length[g] = groupLength[g];
+            ch.header.window_group_length[g] = groupLength[g];
+        }
+        std::vector<int16_t> sf(120, 0x5A5A);
+        std::vector<uint8_t> cb(120, kFill);
+        const ZelStatus s = zelsNoiselessDecode_AAC(b.pp(), b.off(), &ch.header, sf.data(), ch.spec,
+                                                    cb.data(), ch.tns, &ch.info, form == 2 ? ws : 0,
+                                                    form == 2 ? t.maxSfb : 0, form == 1, form == 2, 2);
+        ASSERT_EQ(s, StatusBadData) << t.name << " form " << form;
+        EXPECT_EQ(b.Consumed(), b.Written()) << t.name << " form " << form;
+        EXPECT_EQ(ch.info.num_swb, zel::AacNumSwb(t.isShort, t.sfi));
+        for (int32_t g = 0; g < groups; ++g) {
+            EXPECT_EQ(ch.info.num_sec[g], 2);
+            EXPECT_EQ(ch.info.sect_end[2 * g + 1], t.maxSfb);
+            for (int32_t sfb = 0; sfb < t.maxSfb; ++sfb) {
+                EXPECT_EQ(cb[size_t(g * t.maxSfb + sfb)], sfb == 0 ? 1 : 0);
+                EXPECT_EQ(sf[size_t(g * t.maxSfb + sfb)], sfb == 0 ? 100 + g : 0);
+            }
+        }
+        EXPECT_EQ(ch.info.tns_data_present, form == 2 ? 0x5A5A5A5A : 0);
+        for (int i = 0; i < swb[1] * groupLength[0]; ++i) {
+            ASSERT_EQ(ch.spec[i], i % 4 == 0 ? 1 : i % 4 == 2 ? -1 : 0) << t.name << " " << i;
+        }
+        if (form == 0) {  // the same channel through the LC decoder: refused before the sections
+            AacBits lc(c.f, 3);
+            Channel other(t.sfi);
+            EXPECT_EQ(other.Lc(lc, 0), StatusAacBadMaxSfb) << t.name;
+            EXPECT_EQ(lc.Consumed(), 8 + (t.isShort ? 15 : 11));
+            EXPECT_TRUE(other.OutputsUntouched());
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoiselessMaxSfbBeyondTheTable,
+    ::testing::Values(BeyondTableCase{"48 kHz long 50", 3, false, 50, 0},
+                      BeyondTableCase{"48 kHz long 51", 3, false, 51, 0},
+                      BeyondTableCase{"8 kHz long 45", 11, false, 45, 0},
+                      BeyondTableCase{"48 kHz short 15", 3, true, 15, 0x7F},
+                      BeyondTableCase{"96 kHz short 15, eight groups", 0, true, 15, 0},
+                      BeyondTableCase{"64 kHz short 13, three groups", 2, true, 13, 0x5B}),
+    CaseName<BeyondTableCase>);
 
 }  // namespace

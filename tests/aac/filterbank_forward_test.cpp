@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aac/filterbank_core.h"
+#include "aac/filterbank_window.h"
 #include "tests/aac/filterbank_test_support.h"
 #include "tests/common/variant.h"
 #include "zelac.h"
@@ -149,6 +150,87 @@ TEST(AacWindowHalves, RisingAndFallingReadTheTableBothWays) {
     zel::AacWindowFalling(x, table, falling.data(), 4);
     EXPECT_EQ(rising, (std::vector<int32_t>{1, -536870913, 6172, 3}));
     EXPECT_EQ(falling, (std::vector<int32_t>{-1, -3087, 1073741822, -536870912}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every windowing rule, four lanes at a time with one-at-a-time tails, against the 64-bit
+// formulas: full-range samples and window values (both signs, the extremes), segments of odd
+// lengths, in place and out of place at every pointer offset.
+TEST(AacApplyWindow, EveryRuleMatchesTheProductFormulas) {
+    using zel::AacWindowPart;
+    using zel::AacWindowRule;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    std::vector<int32_t> table(64);
+    for (auto& v : table) v = any(rng);
+    table[0] = INT32_MIN;
+    table[1] = INT32_MAX;
+    const zel::AacWindowShape shape{{{0, 23, AacWindowPart::Table, table.data(), false},
+                                     {23, 30, AacWindowPart::Flat, nullptr, false},
+                                     {30, 33, AacWindowPart::Zero, nullptr, false},
+                                     {33, 90, AacWindowPart::Table, table.data() + 3, true}},
+                                    4};
+    auto windowAt = [&](int32_t t) -> int64_t {
+        for (const auto& g : shape.segment) {
+            if (t < g.begin || t >= g.end) continue;
+            if (g.part != AacWindowPart::Table) return g.part == AacWindowPart::Flat ? -1 : 0;
+            return g.falling ? g.table[g.end - 1 - t] : g.table[t - g.begin];
+        }
+        return 0;
+    };
+    const int64_t two32 = int64_t{1} << 32;
+    for (AacWindowRule rule : {AacWindowRule::ForwardPlain, AacWindowRule::ForwardHalved,
+                               AacWindowRule::InverseOutput}) {
+        for (int32_t offset = 0; offset < 4; ++offset) {
+            std::vector<int32_t> x(94), out(94, 0x5A5A5A5A);
+            for (auto& v : x) v = any(rng);
+            x[offset] = INT32_MIN;
+            x[offset + 1] = INT32_MAX;
+            x[offset + 40] = INT32_MIN;
+            std::vector<int32_t> inPlace = x;
+            zel::AacApplyWindow(x.data() + offset, out.data() + offset, shape, rule);
+            zel::AacApplyWindow(inPlace.data() + offset, inPlace.data() + offset, shape, rule);
+            for (int32_t t = 0; t < 90; ++t) {
+                const int64_t v = x[offset + t];
+                const int64_t w = windowAt(t);
+                int64_t expect;
+                if (w == -1) {  // flat
+                    expect = rule == AacWindowRule::ForwardHalved ? v >> 1 : v;
+                } else if (rule == AacWindowRule::ForwardPlain) {
+                    const int64_t doubled = static_cast<int32_t>(static_cast<uint32_t>(v) << 1);
+                    expect = (doubled * w) >> 32;
+                } else if (rule == AacWindowRule::InverseOutput) {
+                    expect = static_cast<int32_t>(static_cast<uint64_t>((v * w) >> 31) % two32);
+                } else {
+                    expect = (v * w) >> 32;
+                }
+                ASSERT_EQ(out[offset + t], expect) << int(rule) << " t " << t << " offset " << offset;
+                ASSERT_EQ(inPlace[offset + t], expect) << int(rule) << " t " << t;
+            }
+        }
+    }
+}
+
+// The unfolding against its per-sample rule, for quarter lengths with and without a tail.
+TEST(AacUnfold, EverySampleFromItsSource) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    for (int32_t n : {8, 12, 128, 1024}) {
+        std::vector<int32_t> x(n), y(2 * n);
+        for (auto& v : x) v = any(rng);
+        x[0] = INT32_MIN;
+        x[n - 1] = INT32_MIN;
+        zel::AacUnfold(x.data(), y.data(), n);
+        for (int32_t t = 0; t < 2 * n; ++t) {
+            const zel::AacUnfoldSource src = zel::AacUnfoldAt(t, n);
+            const int32_t v = x[src.index];
+            ASSERT_EQ(y[t], src.negated ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v)
+                << n << " " << t;
+        }
+    }
 }
 
 }  // namespace

@@ -270,16 +270,22 @@ void OneParser(Stream& s, uint8_t mode, uint8_t param) {
             break;
         }
         default: {  // a scalable-layer channel: window information from the arguments
+            // One long window, or eight short ones in groups of 4, 2 and 2; max_sfb at or just
+            // below the field's limit, so above the band table at some sampling indexes.
             ChannelState ch;
+            const bool isShort = (param >> 7) != 0;
             ch.info.sampling_frequency_index = (param >> 3) % 12;
-            ch.holder.num_window_groups = 1 + (param >> 7) * 2;
-            for (int32_t& g : ch.holder.window_group_length) g = 4;
-            const int32_t ws = (param >> 7) ? 2 : 0;
+            ch.holder.num_window_groups = isShort ? 3 : 1;
+            const int32_t lengths[3] = {isShort ? 4 : 1, 2, 2};
+            for (int32_t g = 0; g < 3; ++g) ch.holder.window_group_length[g] = lengths[g];
+            const int32_t ws = isShort ? 2 : 0;
+            const int32_t maxSfb = (isShort ? 15 : 51) - ((param >> 3) & 3);
             ZelStatus st = StatusOk;
             OnBound(s, zel::kAacNoiselessMaxBytes, 0, [&](uint8_t** p, int32_t* off) {
                 st = zelsNoiselessDecode_AAC(p, off, &ch.holder, ch.sf, ch.spec, ch.cb, ch.tns,
-                                             &ch.info, ws, ws == 2 ? 14 : 49, 0, 1, 2);
+                                             &ch.info, ws, maxSfb, 0, 1, 2);
             });
+            FUZZ_CHECK(st != StatusAacBadWindowGroups && st != StatusAacBadMaxSfb);
             bool known = false;
             for (ZelStatus k : kNoiselessStatuses) known |= st == k;
             FUZZ_CHECK(known);
