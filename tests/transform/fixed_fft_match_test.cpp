@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/common/guarded_buffer.h"
-#include "tests/transform/fixed_fft_reference.h"
+#include "tests/common/fixed_fft_reference.h"
 #include "transform/fixed_fft.h"
 #include "transform/fixed_fft_tables.h"
 

@@ -1,6 +1,6 @@
 // The scalar split-radix FFT: the decomposition walked recursively from its definition (not the
 // library's stage-order block walk), each butterfly with the helpers of transform/fixed_arith.h.
-#include "tests/transform/fixed_fft_reference.h"
+#include "tests/common/fixed_fft_reference.h"
 
 #include "transform/fixed_arith.h"
 

@@ -1,8 +1,8 @@
 // The plain scalar form of FixedComplexFft, butterfly by butterfly, its block walk written
 // independently (recursively) from the library's: the reference that the vector transform must
 // match bit for bit, for every input.
-#ifndef ZELAC_TESTS_TRANSFORM_FIXED_FFT_REFERENCE_H
-#define ZELAC_TESTS_TRANSFORM_FIXED_FFT_REFERENCE_H
+#ifndef ZELAC_TESTS_COMMON_FIXED_FFT_REFERENCE_H
+#define ZELAC_TESTS_COMMON_FIXED_FFT_REFERENCE_H
 
 #include <cstdint>
 
@@ -13,4 +13,4 @@ void ReferenceFixedComplexFft(int32_t* x, int32_t order, const int32_t* twiddles
 
 }  // namespace zeltest
 
-#endif  // ZELAC_TESTS_TRANSFORM_FIXED_FFT_REFERENCE_H
+#endif  // ZELAC_TESTS_COMMON_FIXED_FFT_REFERENCE_H
