@@ -253,7 +253,7 @@ void PlainForward(const int32_t* x, int32_t* windowed, int32_t* out, int32_t seq
 // ---- Inputs --------------------------------------------------------------------------------
 
 // 2048 values of one kind: uniform in +-2^bits (bits 31: the whole int32 range), or structured.
-enum class Kind { Random, Zero, AllMin, AllMax, MinMax, Impulses, Sawtooth, Tone, BlockEdge };
+enum class Kind { Random, Zero, AllMin, AllMax, MinMax, Impulses, PowerImpulses, Sawtooth, Tone, BlockEdge };
 struct Input {
     const char* name;
     Kind kind;
@@ -264,7 +264,8 @@ const Input kInputs[] = {
     {"random 2^12", Kind::Random, 12}, {"random 2^18", Kind::Random, 18}, {"random 2^22", Kind::Random, 22},
     {"random 2^26", Kind::Random, 26}, {"random 2^29", Kind::Random, 29}, {"random int32", Kind::Random, 31},
     {"all INT32_MIN", Kind::AllMin, 0}, {"all INT32_MAX", Kind::AllMax, 0}, {"INT32_MIN, INT32_MAX", Kind::MinMax, 0},
-    {"impulses", Kind::Impulses, 0}, {"full-scale sawtooth", Kind::Sawtooth, 0},
+    {"impulses", Kind::Impulses, 0},
+    {"power-of-two impulses", Kind::PowerImpulses, 0}, {"full-scale sawtooth", Kind::Sawtooth, 0},
     {"full-scale tone", Kind::Tone, 0}, {"block exponent edge", Kind::BlockEdge, 0},
 };
 
@@ -310,6 +311,9 @@ std::vector<int32_t> MakeInput(const Input& in, uint32_t seed, int32_t sequence)
             for (int32_t i : {0, 1, 127, 128, 511, 512, 1023, 1024, 1471, 1599, 2047}) v[i] = INT32_MIN;
             v[3] = INT32_MAX;
             v[700] = -1;
+            break;
+        case Kind::PowerImpulses:  // in the flat window parts too: pre-twiddle sums on rounding ties
+            for (int32_t i = 0; i < 16; ++i) v[100 + 127 * i] = (i % 2 ? -1 : 1) * (int32_t{1} << (29 - i % 3));
             break;
         case Kind::Sawtooth:  // 0 up to INT32_MAX, then INT32_MIN up to -2^21
             for (size_t i = 0; i < v.size(); ++i) v[i] = WrapShl32(int32_t(i), 21);
