@@ -412,7 +412,8 @@ TEST_P(AacFilterbankExact, ExportsMatchThePlainFormBitForBit) {
                     Buffer<int32_t> src(x, (align + 3) % 4), dst(std::vector<int32_t>(1024, 0x5A5A5A5A), align);
                     Buffer<int32_t> work(std::vector<int32_t>(2048, 0), (align + 1) % 4);
                     std::vector<int32_t> refDst(1024, 0x5A5A5A5A), refWork(2048);
-                    ASSERT_EQ(zelsMDCTFwd_AAC_32s(src.data(), dst.data(), work.data(), sequence, shape, prev,
+                    const int32_t reserved = 0;  // must not be null, not read
+                    ASSERT_EQ(zelsMDCTFwd_AAC_32s(src.data(), dst.data(), &reserved, sequence, shape, prev,
                                                   work.data()),
                               StatusOk);
                     PlainForward(x.data(), refWork.data(), refDst.data(), sequence, shape, prev, false);
