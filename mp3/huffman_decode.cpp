@@ -1,9 +1,12 @@
 // Layer III Huffman decoding of one granule and channel: big-value pairs in up to three regions,
 // then count1 quadruples, into 576 values and the bound of the nonzero ones.
 //
-// Reads: the budget is checked after every big-value pair, so reads end within one pair of it
-// (at most 45 bits: a 17-bit code, two 13-bit escapes and two signs), and within one quadruple
-// (at most 10 bits) in the count1 region; no byte before the cursor's byte is read.
+// Reads: the budget is checked after every big-value pair that might overrun it, so reads end
+// within one pair of it (at most 45 bits: a 17-bit code, two 13-bit escapes and two signs), and
+// within one quadruple (at most 10 bits) in the count1 region. The reader loads bytes in bulk but
+// never at or past the byte 6 after the one holding the last budget bit (45 bits on from the
+// budget's end always lie before it), nor before the cursor's byte.
+#include <algorithm>
 #include <cstring>
 
 #include "frame/export_impls.h"
@@ -37,61 +40,75 @@ ZelStatus CheckRegionFields(const GranuleSideInfo_MP3& g, bool checkSwitchedType
 
 class HuffmanReader {
 public:
-    HuffmanReader(const uint8_t* bytes, int32_t offset)
-        : br_(bytes, offset), start_(bytes), offset_(offset) {}
+    // end: the first byte that may not be read.
+    HuffmanReader(const uint8_t* bytes, int32_t offset, const uint8_t* end)
+        : br_(bytes, offset), start_(bytes), end_(end), offset_(offset) {}
 
-    int64_t Used() const {
-        return (br_.BytePointer() - start_) * int64_t{8} + br_.BitOffset() - offset_;
+    int64_t Used() const { return br_.BitsFrom(start_) - offset_; }
+
+    // One pair of a table with `linbits` escape bits: magnitudes by the code, escapes, then
+    // signs; most pairs are one first-level look-up.
+    void Pair(const HuffmanDecodeTable_MP3& t, int32_t linbits, int32_t* out) {
+        br_.FillBefore(end_);  // at least 45 bits, or all up to the end
+        const uint32_t e = t.first[br_.PeekFilled(t.firstBits)];
+        if (e < kHuffPartial_MP3) {
+            br_.SkipFilled(e >> 16);
+            out[0] = static_cast<int8_t>(e);
+            out[1] = static_cast<int8_t>(e >> 8);
+            return;
+        }
+        LongPair(t, e, linbits, out);
     }
 
-    // One pair of table t: magnitudes by the code, escapes, then signs.
-    void Pair(const uint16_t* nodes, int32_t linbits, int32_t* out) {
-        uint32_t e = nodes[br_.Peek(kHuffFirstBits_MP3)];
-        if (e & kHuffLeaf_MP3) {
-            br_.Skip((e >> 8) & 15);
-        } else {
-            br_.Skip(kHuffFirstBits_MP3);
-            do e = nodes[e + br_.Read(1)];
-            while (!(e & kHuffLeaf_MP3));
-        }
-        out[0] = Value((e >> 4) & 15, linbits);
-        out[1] = Value(e & 15, linbits);
-    }
-
-    // One quadruple of table A or B with its signs; returns the bits used.
-    int64_t Quad(bool tableB, const uint8_t* tableA, int32_t* out) {
-        const int64_t before = Used();
-        uint32_t q;
-        if (tableB) {
-            q = ~br_.Read(4) & 15u;
-        } else {
-            const uint32_t v = br_.Peek(6);
-            if (v & 0x20) {
-                br_.Skip(1);
-                q = 0;
-            } else {
-                br_.Skip(tableA[v] >> 4);
-                q = tableA[v] & 15u;
-            }
-        }
-        for (int32_t i = 0; i < 4; ++i) out[i] = Signed((q >> (3 - i)) & 1u);
-        return Used() - before;
+    // One quadruple with its signs; returns the bits used.
+    int32_t Quad(const HuffmanDecodeTable_MP3& t, int32_t* out) {
+        br_.FillBefore(end_);
+        const uint32_t e = t.first[br_.PeekFilled(t.firstBits)];
+        const uint32_t used = (e >> 8) & 15u;
+        br_.SkipFilled(used);
+        for (int32_t i = 0; i < 4; ++i)
+            out[i] = static_cast<int32_t>(e << (30 - 2 * i)) >> 30;  // signed 2-bit field i
+        return static_cast<int32_t>(used);
     }
 
     void StoreCursor(uint8_t** pp, int32_t* pOffset) const { br_.Store(pp, pOffset); }
 
 private:
-    int32_t Signed(uint32_t m) {
-        if (m == 0) return 0;
-        return br_.Read(1) ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
+    // A pair whose code is longer than the first level or whose escape or sign bits are not in
+    // its entry.
+    void LongPair(const HuffmanDecodeTable_MP3& t, uint32_t e, int32_t linbits, int32_t* out) {
+        uint32_t x, y;
+        if (e & kHuffSubtree_MP3) {
+            br_.SkipFilled(static_cast<uint32_t>(t.firstBits));
+            uint32_t n = t.nodes[(e & 0xFFFFu) + Bit()];
+            while (!(n & kHuffLeaf_MP3)) n = t.nodes[n + Bit()];
+            x = (n >> 4) & 15u;
+            y = n & 15u;
+        } else {
+            br_.SkipFilled((e >> 16) & 31u);
+            x = e & 0xFFu;
+            y = (e >> 8) & 0xFFu;
+        }
+        out[0] = Value(x, linbits);
+        out[1] = Value(y, linbits);
+    }
+    uint32_t Bit() {
+        const uint32_t b = br_.PeekFilled(1);
+        br_.SkipFilled(1);
+        return b;
     }
     int32_t Value(uint32_t m, int32_t linbits) {
-        if (m == 15 && linbits > 0) m += br_.Read(linbits);
-        return Signed(m);
+        if (m == 15 && linbits > 0) {
+            m += br_.PeekFilled(linbits);
+            br_.SkipFilled(static_cast<uint32_t>(linbits));
+        }
+        if (m == 0) return 0;
+        return Bit() ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
     }
 
     BitReader br_;
     const uint8_t* start_;
+    const uint8_t* end_;
     int32_t offset_;
 };
 
@@ -116,7 +133,9 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
     }
     const HuffmanRegions_MP3 regions =
         HuffmanRegionsOf_MP3(g, g.window_switching_flag == 1, longRow, switchedEnd);
-    HuffmanReader hr(*a.ppBitStream, *a.pOffset);
+    // The README's read bound: the byte holding the last budget bit and 6 more.
+    const uint8_t* readEnd = *a.ppBitStream + ((*a.pOffset + int64_t{a.hufSize} - 1) >> 3) + 7;
+    HuffmanReader hr(*a.ppBitStream, *a.pOffset, readEnd);
     int32_t pos = 0;
     for (int32_t r = 0; r < regions.count; ++r) {
         const int32_t table = g.table_select[r];
@@ -125,14 +144,24 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
             return StatusBadSideInfo;
         }
         const int32_t end = regions.end[r];
-        const uint16_t* nodes = HuffmanDecodeNodes_MP3(table);
-        if (nodes == nullptr) {
+        const HuffmanDecodeTable_MP3* t = HuffmanDecodeTableOf_MP3(table);
+        if (t == nullptr) {
             for (; pos < end; pos += 2) is[pos] = is[pos + 1] = 0;
             continue;
         }
         const int32_t linbits = static_cast<int32_t>(HuffmanDirectory_MP3[table].linbits);
-        for (; pos < end; pos += 2) {
-            hr.Pair(nodes, linbits, is + pos);
+        const int32_t longestPair = t->maxCodeBits + 2 * linbits + 2;
+        int32_t pairs = end > pos ? (end - pos + 1) / 2 : 0;
+        while (pairs > 0) {
+            // The pairs that fit the budget even at their longest go unchecked, then one checked.
+            const int32_t sure =
+                static_cast<int32_t>(std::min<int64_t>(pairs, (a.hufSize - hr.Used()) / longestPair));
+            for (int32_t i = 0; i < sure; ++i, pos += 2) hr.Pair(*t, linbits, is + pos);
+            pairs -= sure;
+            if (pairs == 0) break;
+            hr.Pair(*t, linbits, is + pos);
+            pos += 2;
+            --pairs;
             if (hr.Used() > a.hufSize) {
                 hr.StoreCursor(a.ppBitStream, a.pOffset);
                 return StatusBadData;
@@ -141,9 +170,9 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
     }
     // Count1 quadruples while bits remain; one that overruns the budget is dropped.
     int64_t remaining = a.hufSize - hr.Used();
-    const uint8_t* tableA = Count1DecodeTableA_MP3();
+    const HuffmanDecodeTable_MP3& quads = Count1DecodeTableOf_MP3(g.count1table_select);
     while (pos < kLines - 2 && remaining >= 1) {
-        remaining -= hr.Quad(g.count1table_select == 1, tableA, is + pos);
+        remaining -= hr.Quad(quads, is + pos);
         if (remaining < 0) break;
         pos += 4;
     }
