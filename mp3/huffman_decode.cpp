@@ -22,6 +22,9 @@ namespace {
 
 constexpr int32_t kLines = 576;
 
+// The reader's per-code steps stay inlined in the decoding loops, its state in registers.
+#define ZEL_HUFF_INLINE inline __attribute__((always_inline))
+
 // The region fields: unswitched region counts and tables, switched block type and tables.
 ZelStatus CheckRegionFields(const GranuleSideInfo_MP3& g, bool checkSwitchedType) {
     const auto badTable = [](int32_t t) { return AboveU(t, 31); };
@@ -38,6 +41,15 @@ ZelStatus CheckRegionFields(const GranuleSideInfo_MP3& g, bool checkSwitchedType
     return StatusOk;
 }
 
+// A big-value table as the decoding loops hold it: copied out of the shared table so that the
+// output stores (which may alias any int32) do not make the compiler reload it.
+struct PairCode {
+    const uint32_t* first;
+    const uint16_t* nodes;
+    int32_t firstBits;
+    int32_t linbits;
+};
+
 class HuffmanReader {
 public:
     // end: the first byte that may not be read.
@@ -46,42 +58,26 @@ public:
 
     int64_t Used() const { return br_.BitsFrom(start_) - offset_; }
 
-    // One pair of a table with `linbits` escape bits: magnitudes by the code, escapes, then
+    // Loads at least kFilledBits bits, or all up to the end.
+    static constexpr int32_t kFilledBits = 56;
+    ZEL_HUFF_INLINE void Fill() { br_.FillBefore(end_); }
+
+    // One pair from the loaded bits: magnitudes by the code, escapes (tables with linbits), then
     // signs; most pairs are one first-level look-up.
-    void Pair(const HuffmanDecodeTable_MP3& t, int32_t linbits, int32_t* out) {
-        br_.FillBefore(end_);  // at least 45 bits, or all up to the end
-        const uint32_t e = t.first[br_.PeekFilled(t.firstBits)];
+    template <bool kEscapes>
+    ZEL_HUFF_INLINE void Pair(const PairCode& c, int32_t* out) {
+        const uint32_t e = c.first[br_.PeekFilled(c.firstBits)];
         if (e < kHuffPartial_MP3) {
             br_.SkipFilled(e >> 16);
             out[0] = static_cast<int8_t>(e);
             out[1] = static_cast<int8_t>(e >> 8);
             return;
         }
-        LongPair(t, e, linbits, out);
-    }
-
-    // One quadruple with its signs; returns the bits used.
-    int32_t Quad(const HuffmanDecodeTable_MP3& t, int32_t* out) {
-        br_.FillBefore(end_);
-        const uint32_t e = t.first[br_.PeekFilled(t.firstBits)];
-        const uint32_t used = (e >> 8) & 15u;
-        br_.SkipFilled(used);
-        for (int32_t i = 0; i < 4; ++i)
-            out[i] = static_cast<int32_t>(e << (30 - 2 * i)) >> 30;  // signed 2-bit field i
-        return static_cast<int32_t>(used);
-    }
-
-    void StoreCursor(uint8_t** pp, int32_t* pOffset) const { br_.Store(pp, pOffset); }
-
-private:
-    // A pair whose code is longer than the first level or whose escape or sign bits are not in
-    // its entry.
-    void LongPair(const HuffmanDecodeTable_MP3& t, uint32_t e, int32_t linbits, int32_t* out) {
         uint32_t x, y;
         if (e & kHuffSubtree_MP3) {
-            br_.SkipFilled(static_cast<uint32_t>(t.firstBits));
-            uint32_t n = t.nodes[(e & 0xFFFFu) + Bit()];
-            while (!(n & kHuffLeaf_MP3)) n = t.nodes[n + Bit()];
+            br_.SkipFilled(static_cast<uint32_t>(c.firstBits));
+            uint32_t n = c.nodes[(e & 0xFFFFu) + Bit()];
+            while (!(n & kHuffLeaf_MP3)) n = c.nodes[n + Bit()];
             x = (n >> 4) & 15u;
             y = n & 15u;
         } else {
@@ -89,21 +85,43 @@ private:
             x = e & 0xFFu;
             y = (e >> 8) & 0xFFu;
         }
-        out[0] = Value(x, linbits);
-        out[1] = Value(y, linbits);
+        out[0] = Value<kEscapes>(x, c.linbits);
+        out[1] = Value<kEscapes>(y, c.linbits);
     }
-    uint32_t Bit() {
+
+    // One quadruple with its signs from the loaded bits; returns the bits used.
+    ZEL_HUFF_INLINE int32_t Quad(const uint32_t* first, int32_t firstBits, int32_t* out) {
+        const uint32_t e = first[br_.PeekFilled(firstBits)];
+        const uint32_t used = (e >> 8) & 15u;
+        br_.SkipFilled(used);
+        out[0] = static_cast<int32_t>(e << 30) >> 30;  // the signed 2-bit fields
+        out[1] = static_cast<int32_t>(e << 28) >> 30;
+        out[2] = static_cast<int32_t>(e << 26) >> 30;
+        out[3] = static_cast<int32_t>(e << 24) >> 30;
+        return static_cast<int32_t>(used);
+    }
+
+    void StoreCursor(uint8_t** pp, int32_t* pOffset) const { br_.Store(pp, pOffset); }
+
+private:
+    ZEL_HUFF_INLINE uint32_t Bit() {
         const uint32_t b = br_.PeekFilled(1);
         br_.SkipFilled(1);
         return b;
     }
-    int32_t Value(uint32_t m, int32_t linbits) {
-        if (m == 15 && linbits > 0) {
-            m += br_.PeekFilled(linbits);
-            br_.SkipFilled(static_cast<uint32_t>(linbits));
+    // A magnitude's escape bits (at 15, when the table has them), then its sign when nonzero;
+    // without branches, as escapes and signs do not follow a pattern.
+    template <bool kEscapes>
+    ZEL_HUFF_INLINE int32_t Value(uint32_t m, int32_t linbits) {
+        if (kEscapes) {
+            const int32_t escape = m == 15 ? linbits : 0;
+            m += escape > 0 ? br_.PeekFilled(escape) : 0u;
+            br_.SkipFilled(static_cast<uint32_t>(escape));
         }
-        if (m == 0) return 0;
-        return Bit() ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
+        const uint32_t hasSign = m != 0;
+        const int32_t negative = -static_cast<int32_t>(br_.PeekFilled(1) & hasSign);
+        br_.SkipFilled(hasSign);
+        return (static_cast<int32_t>(m) ^ negative) - negative;
     }
 
     BitReader br_;
@@ -111,6 +129,54 @@ private:
     const uint8_t* end_;
     int32_t offset_;
 };
+
+// The pairs of one region, from *pPos up to end; false when the budget overran (the reader then
+// after the pair that overran).
+template <bool kEscapes>
+__attribute__((noinline)) bool DecodeRegion(HuffmanReader& reader, const PairCode& code,
+                                            int32_t longestPair, int64_t hufSize, int32_t end,
+                                            int32_t* is, int32_t* pPos) {
+    HuffmanReader hr = reader;  // a local copy stays in registers across the output stores
+    int32_t pos = *pPos;
+    int32_t pairs = end > pos ? (end - pos + 1) / 2 : 0;
+    // Runs of kRun pairs that fit the budget even at their longest go unchecked (two pairs per
+    // fill when two fit the loaded bits); then the rest one by one, each checked.
+    constexpr int32_t kRun = 4;
+    const int64_t lastRunStart = hufSize - int64_t{kRun} * longestPair;
+    const bool twoPerFill = 2 * longestPair <= HuffmanReader::kFilledBits;
+    for (; pairs >= kRun && hr.Used() <= lastRunStart; pairs -= kRun) {
+        for (int32_t i = 0; i < kRun; i += 2, pos += 4) {
+            hr.Fill();
+            hr.Pair<kEscapes>(code, is + pos);
+            if (!twoPerFill) hr.Fill();
+            hr.Pair<kEscapes>(code, is + pos + 2);
+        }
+    }
+    bool ok = true;
+    for (; pairs > 0 && ok; --pairs, pos += 2) {
+        hr.Fill();
+        hr.Pair<kEscapes>(code, is + pos);
+        ok = hr.Used() <= hufSize;
+    }
+    reader = hr;
+    *pPos = pos;
+    return ok;
+}
+
+// Count1 quadruples from pos while budget bits remain; one that overruns the budget is dropped.
+// Returns the end of the kept ones.
+__attribute__((noinline)) int32_t DecodeQuads(HuffmanReader reader, const HuffmanDecodeTable_MP3& t,
+                                              int64_t remaining, int32_t* is, int32_t pos) {
+    const uint32_t* first = t.first;
+    const int32_t firstBits = t.firstBits;
+    while (pos < kLines - 2 && remaining >= 1) {
+        reader.Fill();
+        remaining -= reader.Quad(first, firstBits, is + pos);
+        if (remaining < 0) break;
+        pos += 4;
+    }
+    return pos;
+}
 
 struct DecodeArgs {
     uint8_t** ppBitStream;
@@ -149,34 +215,19 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
             for (; pos < end; pos += 2) is[pos] = is[pos + 1] = 0;
             continue;
         }
-        const int32_t linbits = static_cast<int32_t>(HuffmanDirectory_MP3[table].linbits);
-        const int32_t longestPair = t->maxCodeBits + 2 * linbits + 2;
-        int32_t pairs = end > pos ? (end - pos + 1) / 2 : 0;
-        while (pairs > 0) {
-            // The pairs that fit the budget even at their longest go unchecked, then one checked.
-            const int32_t sure =
-                static_cast<int32_t>(std::min<int64_t>(pairs, (a.hufSize - hr.Used()) / longestPair));
-            for (int32_t i = 0; i < sure; ++i, pos += 2) hr.Pair(*t, linbits, is + pos);
-            pairs -= sure;
-            if (pairs == 0) break;
-            hr.Pair(*t, linbits, is + pos);
-            pos += 2;
-            --pairs;
-            if (hr.Used() > a.hufSize) {
-                hr.StoreCursor(a.ppBitStream, a.pOffset);
-                return StatusBadData;
-            }
+        const PairCode code{t->first, t->nodes, t->firstBits,
+                            static_cast<int32_t>(HuffmanDirectory_MP3[table].linbits)};
+        const int32_t longestPair = t->maxCodeBits + 2 * code.linbits + 2;
+        const bool ok = code.linbits > 0
+                            ? DecodeRegion<true>(hr, code, longestPair, a.hufSize, end, is, &pos)
+                            : DecodeRegion<false>(hr, code, longestPair, a.hufSize, end, is, &pos);
+        if (!ok) {
+            hr.StoreCursor(a.ppBitStream, a.pOffset);
+            return StatusBadData;
         }
     }
-    // Count1 quadruples while bits remain; one that overruns the budget is dropped.
-    int64_t remaining = a.hufSize - hr.Used();
-    const HuffmanDecodeTable_MP3& quads = Count1DecodeTableOf_MP3(g.count1table_select);
-    while (pos < kLines - 2 && remaining >= 1) {
-        remaining -= hr.Quad(quads, is + pos);
-        if (remaining < 0) break;
-        pos += 4;
-    }
-    const int32_t kept = pos;
+    const int32_t kept = DecodeQuads(hr, Count1DecodeTableOf_MP3(g.count1table_select),
+                                     a.hufSize - hr.Used(), is, pos);
     std::memset(is + kept, 0, (kLines - kept) * sizeof(int32_t));
     int32_t bound = kept;
     while (bound > 0 && is[bound - 1] == 0) --bound;
