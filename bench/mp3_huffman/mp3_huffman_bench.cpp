@@ -85,6 +85,7 @@ void HuffmanStep(benchmark::State& state, zeltest::Mp3Signal signal) {
     const double calls = static_cast<double>(state.iterations()) * static_cast<double>(f->calls.size());
     state.counters["granule_ns"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["granule_tsc"] = static_cast<double>(ticks) / calls;
+    state.counters["granules"] = static_cast<double>(f->calls.size());
     state.counters["bits_per_granule"] = static_cast<double>(f->bits) / static_cast<double>(f->calls.size());
     state.SetItemsProcessed(static_cast<int64_t>(calls));
 }
