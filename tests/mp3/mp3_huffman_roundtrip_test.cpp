@@ -375,6 +375,38 @@ TEST(Mp3Huffman, Count1BudgetsKeepTheQuadruplesThatFit) {
     }
 }
 
+// A caller's long table with odd region ends: a region's last pair takes the line after its end,
+// and the next region starts after that pair.
+TEST(Mp3Huffman, OddRegionEndsFromTheCallersTable) {
+    std::mt19937 rng(53);
+    int16_t longTable[6][23];
+    std::memcpy(longTable, zel::SfbTableLong_MP3, sizeof longTable);
+    longTable[3][1] = 35, longTable[3][2] = 61;  // MPEG-1 44.1 kHz: region ends 35 and 61
+    GranuleSideInfo_MP3 g{};
+    g.big_values = 40;
+    g.region0_count = 0, g.region1_count = 0;
+    g.table_select[0] = 5, g.table_select[1] = 13, g.table_select[2] = 24;
+    std::vector<int32_t> ix(576);
+    for (int32_t i = 0; i < 80; ++i) ix[i] = RandomValue(rng, i < 36 ? 5 : i < 62 ? 13 : 24);
+    std::vector<uint8_t> buf(400, 0);
+    zel::BitWriterMP3 w(buf.data(), 3);
+    int64_t bits = zel::EncodeBigValuesMP3(ix.data(), 36, w, 5);  // pairs at 0, 2, .., 34
+    bits += zel::EncodeBigValuesMP3(ix.data() + 36, 26, w, 13);   // 36, .., 60
+    bits += zel::EncodeBigValuesMP3(ix.data() + 62, 18, w, 24);   // 62, .., 78
+    uint8_t* end;
+    int32_t endOff;
+    w.Finish(&end, &endOff);
+    g.part2_3_length = static_cast<int32_t>(bits);
+    const FrameHeader_MP3 h = Header(1, 0);
+    std::vector<int32_t> is(576, 0x7777);
+    int32_t bound = -1, off = 3;
+    uint8_t* p = buf.data();
+    ASSERT_EQ(zelsHuffmanDecodeSfb_MP3_1u32s(&p, &off, is.data(), &bound, &g, &h, g.part2_3_length, &longTable[0][0]),
+              StatusOk);
+    EXPECT_EQ(is, ix);
+    EXPECT_EQ((p - buf.data()) * 8 + off, 3 + bits);
+}
+
 // The caller's tables with the partition rows (8, 0) and (6, 0) decode like the built-in form;
 // other rows move region 0 of a mixed block by the window-band rule.
 TEST(Mp3Huffman, CallerTablesAndMixedPartitions) {
