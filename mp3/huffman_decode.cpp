@@ -170,7 +170,11 @@ __attribute__((noinline)) int32_t DecodeQuads(HuffmanReader reader, const Huffma
     const uint32_t* first = t.first;
     const int32_t firstBits = t.firstBits;
     while (pos < kLines - 2 && remaining >= 1) {
-        reader.Fill();
+        reader.Fill();  // two quadruples (at most 20 bits) per fill
+        remaining -= reader.Quad(first, firstBits, is + pos);
+        if (remaining < 0) break;
+        pos += 4;
+        if (pos >= kLines - 2 || remaining < 1) break;
         remaining -= reader.Quad(first, firstBits, is + pos);
         if (remaining < 0) break;
         pos += 4;
