@@ -90,6 +90,12 @@ public:
     }
 
     // One quadruple with its signs from the loaded bits; returns the bits used.
+    // The 1 bits at the cursor, up to 32 (all loaded after a fill).
+    ZEL_HUFF_INLINE int32_t LeadingOnes() const {
+        return __builtin_clzll(~(uint64_t{br_.PeekFilled(32)} << 32));
+    }
+    ZEL_HUFF_INLINE void Skip(int32_t n) { br_.SkipFilled(static_cast<uint32_t>(n)); }
+
     ZEL_HUFF_INLINE int32_t Quad(const uint32_t* first, int32_t firstBits, int32_t* out) {
         const uint32_t e = first[br_.PeekFilled(firstBits)];
         const uint32_t used = (e >> 8) & 15u;
@@ -163,14 +169,27 @@ __attribute__((noinline)) bool DecodeRegion(HuffmanReader& reader, const PairCod
     return ok;
 }
 
-// Count1 quadruples from pos while budget bits remain; one that overruns the budget is dropped.
-// Returns the end of the kept ones.
+// Count1 quadruples from pos (even) while budget bits remain; one that overruns the budget is
+// dropped. Returns the end of the kept ones. Runs of the quadruple 0 (a run of 1 bits, the most
+// common data at high frequencies) are taken whole: each of them fits while a bit remains.
 __attribute__((noinline)) int32_t DecodeQuads(HuffmanReader reader, const HuffmanDecodeTable_MP3& t,
                                               int64_t remaining, int32_t* is, int32_t pos) {
     const uint32_t* first = t.first;
     const int32_t firstBits = t.firstBits;
+    const int32_t zeroBits = t.zeroQuadOnes;
     while (pos < kLines - 2 && remaining >= 1) {
-        reader.Fill();  // two quadruples (at most 20 bits) per fill
+        reader.Fill();
+        const int32_t zeros = reader.LeadingOnes() / zeroBits;
+        if (zeros >= 2 && remaining >= zeroBits) {
+            const int64_t fit = std::min<int64_t>(remaining / zeroBits, (kLines - 2 - pos + 3) / 4);
+            const int32_t run = static_cast<int32_t>(std::min<int64_t>(zeros, fit));
+            std::memset(is + pos, 0, 4 * sizeof(int32_t) * run);
+            reader.Skip(run * zeroBits);
+            remaining -= run * zeroBits;
+            pos += 4 * run;
+            continue;
+        }
+        // Two quadruples (at most 20 bits) per fill.
         remaining -= reader.Quad(first, firstBits, is + pos);
         if (remaining < 0) break;
         pos += 4;

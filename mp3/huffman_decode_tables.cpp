@@ -81,8 +81,9 @@ struct Built {
     std::vector<uint16_t> nodes;
     HuffmanDecodeTable_MP3 view{};
 
-    void Publish(int32_t firstBits, int32_t maxCodeBits) {
-        view = {first.data(), nodes.empty() ? nullptr : nodes.data(), firstBits, maxCodeBits};
+    void Publish(int32_t firstBits, int32_t maxCodeBits, int32_t zeroQuadOnes = 0) {
+        view = {first.data(), nodes.empty() ? nullptr : nodes.data(), firstBits, maxCodeBits,
+                zeroQuadOnes};
     }
 };
 
@@ -131,7 +132,9 @@ void BuildQuads(const HuffmanTableEntry_MP3& t, Built& b) {
         }
         b.first[v] = e | static_cast<uint32_t>(used) << 8;
     }
-    b.Publish(k, trie.maxLength);
+    const uint32_t zeroLength = t.codes[1];
+    if (t.codes[0] != (1u << zeroLength) - 1) std::abort();  // runs of zeros are runs of ones
+    b.Publish(k, trie.maxLength, static_cast<int32_t>(zeroLength));
 }
 
 struct DecodeTables {

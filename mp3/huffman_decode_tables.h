@@ -30,6 +30,7 @@ struct HuffmanDecodeTable_MP3 {
     const uint16_t* nodes;  // the subtrees; null for count1 tables
     int32_t firstBits;
     int32_t maxCodeBits;    // the longest code
+    int32_t zeroQuadOnes;   // count1 tables: the quadruple 0 is this many 1 bits (A 1, B 4)
 };
 
 // The decoder table of big-value table t (1..31 except 4 and 14), else null.

@@ -329,12 +329,15 @@ TEST(Mp3Huffman, TruncatedBudgetsStopAfterTheOverrunningPair) {
 
 // Count1 quadruples of both tables at every budget, read at the read bound: the quadruples that
 // fit are kept, one that overruns is dropped, the rest are 0 and the cursor is at the budget.
+// Dense quadruples and sparse ones (long runs of the quadruple 0, up to line 575).
 TEST(Mp3Huffman, Count1BudgetsKeepTheQuadruplesThatFit) {
     std::mt19937 rng(41);
     const FrameHeader_MP3 h = Header(1, 1);
     for (int tableB = 0; tableB < 2; ++tableB) {
         for (int32_t lead = 0; lead < 8; lead += 3) {
-            SCOPED_TRACE(testing::Message() << "table " << (tableB ? "B" : "A") << " lead " << lead);
+            const bool sparse = lead != 3;
+            SCOPED_TRACE(testing::Message() << "table " << (tableB ? "B" : "A") << " lead " << lead
+                                            << (sparse ? " sparse" : " dense"));
             GranuleSideInfo_MP3 g{};
             g.big_values = 6;  // 12 lines of table 1 (region 0 ends at line 4)
             g.table_select[0] = g.table_select[1] = g.table_select[2] = 1;
@@ -345,7 +348,8 @@ TEST(Mp3Huffman, Count1BudgetsKeepTheQuadruplesThatFit) {
             std::vector<int64_t> quadEnd;
             int64_t bits = bigBits;
             for (int32_t pos = 12; pos < 576; pos += 4) {
-                for (int32_t i = 0; i < 4; ++i) ix[pos + i] = rng() % 3 == 0 ? Signed(rng, 1) : 0;
+                const bool zero = sparse && (pos < 60 || pos > 500 || rng() % 8 != 0);
+                for (int32_t i = 0; i < 4; ++i) ix[pos + i] = !zero && rng() % 3 == 0 ? Signed(rng, 1) : 0;
                 bits += zel::CountCount1MP3(&ix[pos], 4, tableB);
                 quadEnd.push_back(bits);
             }
