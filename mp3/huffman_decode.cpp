@@ -89,13 +89,13 @@ public:
         out[1] = Value<kEscapes>(y, c.linbits);
     }
 
-    // One quadruple with its signs from the loaded bits; returns the bits used.
     // The 1 bits at the cursor, up to 32 (all loaded after a fill).
     ZEL_HUFF_INLINE int32_t LeadingOnes() const {
         return __builtin_clzll(~(uint64_t{br_.PeekFilled(32)} << 32));
     }
     ZEL_HUFF_INLINE void Skip(int32_t n) { br_.SkipFilled(static_cast<uint32_t>(n)); }
 
+    // One quadruple with its signs from the loaded bits; returns the bits used.
     ZEL_HUFF_INLINE int32_t Quad(const uint32_t* first, int32_t firstBits, int32_t* out) {
         const uint32_t e = first[br_.PeekFilled(firstBits)];
         const uint32_t used = (e >> 8) & 15u;
