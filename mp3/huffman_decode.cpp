@@ -1,9 +1,12 @@
 // Layer III Huffman decoding of one granule and channel: big-value pairs in up to three regions,
 // then count1 quadruples, into 576 values and the bound of the nonzero ones.
 //
-// Reads: the budget is checked after every big-value pair, so reads end within one pair of it
-// (at most 45 bits: a 17-bit code, two 13-bit escapes and two signs), and within one quadruple
-// (at most 10 bits) in the count1 region; no byte before the cursor's byte is read.
+// Reads: the budget is checked after every big-value pair that might overrun it, so reads end
+// within one pair of it (at most 45 bits: a 17-bit code, two 13-bit escapes and two signs), and
+// within one quadruple (at most 10 bits) in the count1 region. The reader loads bytes in bulk but
+// never at or past the byte 6 after the one holding the last budget bit (45 bits on from the
+// budget's end always lie before it), nor before the cursor's byte.
+#include <algorithm>
 #include <cstring>
 
 #include "frame/export_impls.h"
@@ -18,6 +21,9 @@ namespace zel {
 namespace {
 
 constexpr int32_t kLines = 576;
+
+// The reader's per-code steps stay inlined in the decoding loops, its state in registers.
+#define ZEL_HUFF_INLINE inline __attribute__((always_inline))
 
 // The region fields: unswitched region counts and tables, switched block type and tables.
 ZelStatus CheckRegionFields(const GranuleSideInfo_MP3& g, bool checkSwitchedType) {
@@ -35,65 +41,165 @@ ZelStatus CheckRegionFields(const GranuleSideInfo_MP3& g, bool checkSwitchedType
     return StatusOk;
 }
 
+// A big-value table as the decoding loops hold it: copied out of the shared table so that the
+// output stores (which may alias any int32) do not make the compiler reload it.
+struct PairCode {
+    const uint32_t* first;
+    const uint16_t* nodes;
+    int32_t firstBits;
+    int32_t linbits;
+};
+
 class HuffmanReader {
 public:
-    HuffmanReader(const uint8_t* bytes, int32_t offset)
-        : br_(bytes, offset), start_(bytes), offset_(offset) {}
+    // end: the first byte that may not be read.
+    HuffmanReader(const uint8_t* bytes, int32_t offset, const uint8_t* end)
+        : br_(bytes, offset), start_(bytes), end_(end), offset_(offset) {}
 
-    int64_t Used() const {
-        return (br_.BytePointer() - start_) * int64_t{8} + br_.BitOffset() - offset_;
+    int64_t Used() const { return br_.BitsFrom(start_) - offset_; }
+
+    // Loads at least kFilledBits bits, or all up to the end.
+    static constexpr int32_t kFilledBits = 56;
+    ZEL_HUFF_INLINE void Fill() { br_.FillBefore(end_); }
+
+    // One pair from the loaded bits: magnitudes by the code, escapes (tables with linbits), then
+    // signs; most pairs are one first-level look-up.
+    template <bool kEscapes>
+    ZEL_HUFF_INLINE void Pair(const PairCode& c, int32_t* out) {
+        const uint32_t e = c.first[br_.PeekFilled(c.firstBits)];
+        if (e < kHuffPartial_MP3) {
+            br_.SkipFilled(e >> 16);
+            out[0] = static_cast<int8_t>(e);
+            out[1] = static_cast<int8_t>(e >> 8);
+            return;
+        }
+        uint32_t x, y;
+        if (e & kHuffSubtree_MP3) {
+            br_.SkipFilled(static_cast<uint32_t>(c.firstBits));
+            uint32_t n = c.nodes[(e & 0xFFFFu) + Bit()];
+            while (!(n & kHuffLeaf_MP3)) n = c.nodes[n + Bit()];
+            x = (n >> 4) & 15u;
+            y = n & 15u;
+        } else {
+            br_.SkipFilled((e >> 16) & 31u);
+            x = e & 0xFFu;
+            y = (e >> 8) & 0xFFu;
+        }
+        out[0] = Value<kEscapes>(x, c.linbits);
+        out[1] = Value<kEscapes>(y, c.linbits);
     }
 
-    // One pair of table t: magnitudes by the code, escapes, then signs.
-    void Pair(const uint16_t* nodes, int32_t linbits, int32_t* out) {
-        uint32_t e = nodes[br_.Peek(kHuffFirstBits_MP3)];
-        if (e & kHuffLeaf_MP3) {
-            br_.Skip((e >> 8) & 15);
-        } else {
-            br_.Skip(kHuffFirstBits_MP3);
-            do e = nodes[e + br_.Read(1)];
-            while (!(e & kHuffLeaf_MP3));
-        }
-        out[0] = Value((e >> 4) & 15, linbits);
-        out[1] = Value(e & 15, linbits);
+    // The 1 bits at the cursor, up to 32 (all loaded after a fill).
+    ZEL_HUFF_INLINE int32_t LeadingOnes() const {
+        return __builtin_clzll(~(uint64_t{br_.PeekFilled(32)} << 32));
     }
+    ZEL_HUFF_INLINE void Skip(int32_t n) { br_.SkipFilled(static_cast<uint32_t>(n)); }
 
-    // One quadruple of table A or B with its signs; returns the bits used.
-    int64_t Quad(bool tableB, const uint8_t* tableA, int32_t* out) {
-        const int64_t before = Used();
-        uint32_t q;
-        if (tableB) {
-            q = ~br_.Read(4) & 15u;
-        } else {
-            const uint32_t v = br_.Peek(6);
-            if (v & 0x20) {
-                br_.Skip(1);
-                q = 0;
-            } else {
-                br_.Skip(tableA[v] >> 4);
-                q = tableA[v] & 15u;
-            }
-        }
-        for (int32_t i = 0; i < 4; ++i) out[i] = Signed((q >> (3 - i)) & 1u);
-        return Used() - before;
+    // One quadruple with its signs from the loaded bits; returns the bits used.
+    ZEL_HUFF_INLINE int32_t Quad(const uint32_t* first, int32_t firstBits, int32_t* out) {
+        const uint32_t e = first[br_.PeekFilled(firstBits)];
+        const uint32_t used = (e >> 8) & 15u;
+        br_.SkipFilled(used);
+        out[0] = static_cast<int32_t>(e << 30) >> 30;  // the signed 2-bit fields
+        out[1] = static_cast<int32_t>(e << 28) >> 30;
+        out[2] = static_cast<int32_t>(e << 26) >> 30;
+        out[3] = static_cast<int32_t>(e << 24) >> 30;
+        return static_cast<int32_t>(used);
     }
 
     void StoreCursor(uint8_t** pp, int32_t* pOffset) const { br_.Store(pp, pOffset); }
 
 private:
-    int32_t Signed(uint32_t m) {
-        if (m == 0) return 0;
-        return br_.Read(1) ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
+    ZEL_HUFF_INLINE uint32_t Bit() {
+        const uint32_t b = br_.PeekFilled(1);
+        br_.SkipFilled(1);
+        return b;
     }
-    int32_t Value(uint32_t m, int32_t linbits) {
-        if (m == 15 && linbits > 0) m += br_.Read(linbits);
-        return Signed(m);
+    // A magnitude's escape bits (at 15, when the table has them), then its sign when nonzero;
+    // without branches, as escapes and signs do not follow a pattern.
+    template <bool kEscapes>
+    ZEL_HUFF_INLINE int32_t Value(uint32_t m, int32_t linbits) {
+        if (kEscapes) {
+            const int32_t escape = m == 15 ? linbits : 0;
+            m += escape > 0 ? br_.PeekFilled(escape) : 0u;
+            br_.SkipFilled(static_cast<uint32_t>(escape));
+        }
+        const uint32_t hasSign = m != 0;
+        const int32_t negative = -static_cast<int32_t>(br_.PeekFilled(1) & hasSign);
+        br_.SkipFilled(hasSign);
+        return (static_cast<int32_t>(m) ^ negative) - negative;
     }
 
     BitReader br_;
     const uint8_t* start_;
+    const uint8_t* end_;
     int32_t offset_;
 };
+
+// The pairs of one region, from *pPos up to end; false when the budget overran (the reader then
+// after the pair that overran).
+template <bool kEscapes>
+__attribute__((noinline)) bool DecodeRegion(HuffmanReader& reader, const PairCode& code,
+                                            int32_t longestPair, int64_t hufSize, int32_t end,
+                                            int32_t* is, int32_t* pPos) {
+    HuffmanReader hr = reader;  // a local copy stays in registers across the output stores
+    int32_t pos = *pPos;
+    int32_t pairs = end > pos ? (end - pos + 1) / 2 : 0;
+    // Runs of kRun pairs that fit the budget even at their longest go unchecked (two pairs per
+    // fill when two fit the loaded bits); then the rest one by one, each checked.
+    constexpr int32_t kRun = 4;
+    const int64_t lastRunStart = hufSize - int64_t{kRun} * longestPair;
+    const bool twoPerFill = 2 * longestPair <= HuffmanReader::kFilledBits;
+    for (; pairs >= kRun && hr.Used() <= lastRunStart; pairs -= kRun) {
+        for (int32_t i = 0; i < kRun; i += 2, pos += 4) {
+            hr.Fill();
+            hr.Pair<kEscapes>(code, is + pos);
+            if (!twoPerFill) hr.Fill();
+            hr.Pair<kEscapes>(code, is + pos + 2);
+        }
+    }
+    bool ok = true;
+    for (; pairs > 0 && ok; --pairs, pos += 2) {
+        hr.Fill();
+        hr.Pair<kEscapes>(code, is + pos);
+        ok = hr.Used() <= hufSize;
+    }
+    reader = hr;
+    *pPos = pos;
+    return ok;
+}
+
+// Count1 quadruples from pos (even) while budget bits remain; one that overruns the budget is
+// dropped. Returns the end of the kept ones. Runs of the quadruple 0 (a run of 1 bits, the most
+// common data at high frequencies) are taken whole: each of them fits while a bit remains.
+__attribute__((noinline)) int32_t DecodeQuads(HuffmanReader reader, const HuffmanDecodeTable_MP3& t,
+                                              int64_t remaining, int32_t* is, int32_t pos) {
+    const uint32_t* first = t.first;
+    const int32_t firstBits = t.firstBits;
+    const int32_t zeroBits = t.zeroQuadOnes;
+    while (pos < kLines - 2 && remaining >= 1) {
+        reader.Fill();
+        const int32_t zeros = reader.LeadingOnes() / zeroBits;
+        if (zeros >= 2 && remaining >= zeroBits) {
+            const int64_t fit = std::min<int64_t>(remaining / zeroBits, (kLines - 2 - pos + 3) / 4);
+            const int32_t run = static_cast<int32_t>(std::min<int64_t>(zeros, fit));
+            std::memset(is + pos, 0, 4 * sizeof(int32_t) * run);
+            reader.Skip(run * zeroBits);
+            remaining -= run * zeroBits;
+            pos += 4 * run;
+            continue;
+        }
+        // Two quadruples (at most 20 bits) per fill.
+        remaining -= reader.Quad(first, firstBits, is + pos);
+        if (remaining < 0) break;
+        pos += 4;
+        if (pos >= kLines - 2 || remaining < 1) break;
+        remaining -= reader.Quad(first, firstBits, is + pos);
+        if (remaining < 0) break;
+        pos += 4;
+    }
+    return pos;
+}
 
 struct DecodeArgs {
     uint8_t** ppBitStream;
@@ -116,7 +222,9 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
     }
     const HuffmanRegions_MP3 regions =
         HuffmanRegionsOf_MP3(g, g.window_switching_flag == 1, longRow, switchedEnd);
-    HuffmanReader hr(*a.ppBitStream, *a.pOffset);
+    // The README's read bound: the byte holding the last budget bit and 6 more.
+    const uint8_t* readEnd = *a.ppBitStream + ((*a.pOffset + int64_t{a.hufSize} - 1) >> 3) + 7;
+    HuffmanReader hr(*a.ppBitStream, *a.pOffset, readEnd);
     int32_t pos = 0;
     for (int32_t r = 0; r < regions.count; ++r) {
         const int32_t table = g.table_select[r];
@@ -125,29 +233,24 @@ ZelStatus Decode(const DecodeArgs& a, const int16_t* longRow, int32_t switchedEn
             return StatusBadSideInfo;
         }
         const int32_t end = regions.end[r];
-        const uint16_t* nodes = HuffmanDecodeNodes_MP3(table);
-        if (nodes == nullptr) {
+        const HuffmanDecodeTable_MP3* t = HuffmanDecodeTableOf_MP3(table);
+        if (t == nullptr) {
             for (; pos < end; pos += 2) is[pos] = is[pos + 1] = 0;
             continue;
         }
-        const int32_t linbits = static_cast<int32_t>(HuffmanDirectory_MP3[table].linbits);
-        for (; pos < end; pos += 2) {
-            hr.Pair(nodes, linbits, is + pos);
-            if (hr.Used() > a.hufSize) {
-                hr.StoreCursor(a.ppBitStream, a.pOffset);
-                return StatusBadData;
-            }
+        const PairCode code{t->first, t->nodes, t->firstBits,
+                            static_cast<int32_t>(HuffmanDirectory_MP3[table].linbits)};
+        const int32_t longestPair = t->maxCodeBits + 2 * code.linbits + 2;
+        const bool ok = code.linbits > 0
+                            ? DecodeRegion<true>(hr, code, longestPair, a.hufSize, end, is, &pos)
+                            : DecodeRegion<false>(hr, code, longestPair, a.hufSize, end, is, &pos);
+        if (!ok) {
+            hr.StoreCursor(a.ppBitStream, a.pOffset);
+            return StatusBadData;
         }
     }
-    // Count1 quadruples while bits remain; one that overruns the budget is dropped.
-    int64_t remaining = a.hufSize - hr.Used();
-    const uint8_t* tableA = Count1DecodeTableA_MP3();
-    while (pos < kLines - 2 && remaining >= 1) {
-        remaining -= hr.Quad(g.count1table_select == 1, tableA, is + pos);
-        if (remaining < 0) break;
-        pos += 4;
-    }
-    const int32_t kept = pos;
+    const int32_t kept = DecodeQuads(hr, Count1DecodeTableOf_MP3(g.count1table_select),
+                                     a.hufSize - hr.Used(), is, pos);
     std::memset(is + kept, 0, (kLines - kept) * sizeof(int32_t));
     int32_t bound = kept;
     while (bound > 0 && is[bound - 1] == 0) --bound;

@@ -12,6 +12,13 @@
 // - PeekWord(n), for decoders of many short codes, refills a word at once instead: the four bytes
 //   from the cursor's byte, whatever n (at most 25). It reads at most 3 bytes past the cursor's
 //   byte, so a window that starts inside the data reads at most 3 bytes past the data's last byte.
+//
+// Bulk mode, for hot decoding loops that know where their data may end (the Layer III Huffman
+// budget; PeekWord serves readers that know no end): FillBefore(end) loads whole bytes before
+// `end` (eight at a time while eight remain) until at least 56 bits are loaded or `end` is
+// reached; PeekFilled and SkipFilled then work on the loaded bits alone. It never reads at or past `end`. Past the loaded
+// bits PeekFilled sees the stream's next bits or, past `end`, zeros; a caller uses only loaded
+// ones. Peek, Skip and Read stay usable in between.
 #ifndef ZELAC_VLC_BIT_READER_H
 #define ZELAC_VLC_BIT_READER_H
 
@@ -64,6 +71,37 @@ public:
         return v;
     }
 
+    // Loads bytes before `end` until at least 56 bits are loaded or next byte is `end`.
+    void FillBefore(const uint8_t* end) {
+        if (end - next_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, next_, 8);
+            // Bits of the eighth byte may land below the loaded ones: they are the stream's own
+            // next bits, so the byte's later load (an OR at the same place) leaves them as they are.
+            acc_ |= __builtin_bswap64(w) >> avail_;
+            next_ += (63 - avail_) >> 3;
+            avail_ |= 56;
+            return;
+        }
+        while (avail_ <= 56 && next_ < end) {
+            acc_ |= uint64_t{*next_++} << (56 - avail_);
+            avail_ += 8;
+        }
+    }
+
+    // The next n bits (1..32) of the accumulator, first bit most significant (see above for those
+    // past the loaded ones).
+    uint32_t PeekFilled(int32_t n) const { return static_cast<uint32_t>(acc_ >> (64 - n)); }
+
+    // Advances the cursor by n bits, at most the loaded ones.
+    void SkipFilled(uint32_t n) {
+        acc_ <<= n;
+        avail_ -= static_cast<int32_t>(n);
+    }
+
+    // The bits from origin's first bit to the cursor (origin at or before the first byte read).
+    int64_t BitsFrom(const uint8_t* origin) const { return (next_ - origin) * int64_t{8} - avail_; }
+
     // The cursor: the byte holding the next unread bit and the bits of it already used.
     const uint8_t* BytePointer() const { return next_ - (avail_ + 7) / 8; }
     int32_t BitOffset() const { return (8 - avail_ % 8) % 8; }
@@ -95,7 +133,7 @@ private:
 
     const uint8_t* next_;  // first byte not yet loaded
     uint64_t acc_ = 0;     // loaded, unread bits, left-aligned (bit 63 is the next bit)
-    int32_t avail_ = 0;    // number of those bits, 0..39
+    int32_t avail_ = 0;    // number of those bits: 0..39 with Peek alone, up to 63 after FillBefore
 };
 
 }  // namespace zel

@@ -3,6 +3,7 @@
 // tables, argument checks in order and corrupt data at a guard page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -114,7 +115,31 @@ int64_t CountBits(const Granule& q, int sf) {
     return bits + zel::CountCount1MP3(q.ix.data() + 2 * q.g.big_values, q.count1Len, q.g.count1table_select);
 }
 
-// Encodes at `lead` with `stuffing` extra bits, checks the cursor and the ones, decodes back.
+struct Decoded {
+    ZelStatus status;
+    std::vector<int32_t> is;
+    int32_t bound;
+    int64_t cursor;  // bits from the first byte
+};
+
+// Decodes hufSize bits at `lead` from a copy of `bytes` that ends at the documented read bound
+// (6 bytes past the byte holding the last budget bit) against an unreadable page. Values not
+// written stay 0x7777.
+Decoded DecodeAtReadBound(const std::vector<uint8_t>& bytes, int32_t lead, const GranuleSideInfo_MP3& g,
+                          const FrameHeader_MP3& h, int32_t hufSize) {
+    const size_t n = static_cast<size_t>((lead + int64_t{hufSize} - 1) / 8 + 7);
+    EXPECT_LE(n, bytes.size());
+    zeltest::GuardedBuffer buf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + n), zeltest::GuardedBuffer::kEndAtGuard);
+    Decoded d{StatusOk, std::vector<int32_t>(576, 0x7777), -1, 0};
+    uint8_t* p = buf.data();
+    int32_t off = lead;
+    d.status = zelsHuffmanDecode_MP3_1u32s(&p, &off, d.is.data(), &d.bound, &g, &h, hufSize);
+    d.cursor = (p - buf.data()) * 8 + off;
+    return d;
+}
+
+// Encodes at `lead` with `stuffing` extra bits, checks the cursor and the ones, decodes back
+// (also with the buffer ending at the read bound).
 void RoundTrip(Granule q, int sf, int lead, int stuffing) {
     const FrameHeader_MP3 h = Header(1, sf);
     const int64_t bits = CountBits(q, sf);
@@ -152,6 +177,13 @@ void RoundTrip(Granule q, int sf, int lead, int stuffing) {
     int32_t last = 576;
     while (last > 0 && expect[last - 1] == 0) --last;
     EXPECT_EQ(bound, last);
+    if (hufSize > 0) {
+        const Decoded d = DecodeAtReadBound(buf, lead, q.g, h, hufSize);
+        ASSERT_EQ(d.status, StatusOk);
+        ASSERT_EQ(d.is, expect);
+        EXPECT_EQ(d.bound, last);
+        EXPECT_EQ(d.cursor, end);
+    }
 }
 
 TEST(Mp3Huffman, EveryTableRoundTripsItsLargestValues) {
@@ -236,6 +268,147 @@ TEST(Mp3Huffman, ZeroBudgetAndTheDiscardedQuadruple) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(is[i], vals[i]) << i;
     for (int i = 8; i < 576; ++i) EXPECT_EQ(is[i], 0) << i;
     EXPECT_EQ(bound, 8);
+}
+
+// Every pair of every table (with random signs and escape bits) at every budget near the end of
+// its bits, read at the read bound: a budget that ends inside pair p gives StatusBadData with
+// pairs 0..p written, the rest untouched, and the cursor right after pair p. Covers the decoder's
+// look-ups (whole pairs, codes needing escape or sign bits past the first level, longer codes)
+// and both the unchecked runs and the checked pairs near the budget's end.
+TEST(Mp3Huffman, TruncatedBudgetsStopAfterTheOverrunningPair) {
+    std::mt19937 rng(31);
+    const FrameHeader_MP3 h = Header(1, 0);
+    for (int t = 1; t < 32; ++t) {
+        const auto& e = HuffmanDirectory_MP3[t];
+        if (e.codes == nullptr) continue;
+        SCOPED_TRACE(testing::Message() << "table " << t);
+        GranuleSideInfo_MP3 g{};
+        g.big_values = 288;
+        g.region0_count = 7, g.region1_count = 7;
+        g.table_select[0] = g.table_select[1] = g.table_select[2] = t;
+        std::vector<int32_t> ix(576);
+        std::vector<int64_t> pairEnd(288);  // bits up to the end of each pair
+        const uint32_t pairsInTable = e.xlen * e.xlen;
+        int64_t bits = 0;
+        for (int32_t p = 0; p < 288; ++p) {
+            const uint32_t k = (static_cast<uint32_t>(p) + rng() % 2 * pairsInTable) % pairsInTable;
+            uint32_t x = k / e.xlen, y = k % e.xlen;
+            if (e.linbits > 0 && x == 15) x += rng() % e.linmax;
+            if (e.linbits > 0 && y == 15) y += rng() % e.linmax;
+            ix[2 * p] = Signed(rng, x);
+            ix[2 * p + 1] = Signed(rng, y);
+            bits += zel::CountBigValuesMP3(&ix[2 * p], 2, t);
+            pairEnd[p] = bits;
+        }
+        const int32_t lead = t % 8;
+        std::vector<uint8_t> buf(bits / 8 + 32, 0);
+        uint8_t* w = buf.data();
+        int32_t off = lead;
+        g.part2_3_length = static_cast<int32_t>(bits);
+        ASSERT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, &off, &h, &g, 0, g.part2_3_length), StatusOk);
+        for (int64_t budget = 1; budget <= bits; budget += budget < bits - 100 ? 1 + rng() % 29 : 1) {
+            SCOPED_TRACE(testing::Message() << "budget " << budget << " of " << bits);
+            GranuleSideInfo_MP3 gb = g;
+            gb.part2_3_length = static_cast<int32_t>(budget);
+            const Decoded d = DecodeAtReadBound(buf, lead, gb, h, static_cast<int32_t>(budget));
+            const int32_t p = static_cast<int32_t>(
+                std::upper_bound(pairEnd.begin(), pairEnd.end(), budget) - pairEnd.begin());
+            if (p == 288) {
+                ASSERT_EQ(d.status, StatusOk);
+                ASSERT_EQ(d.is, ix);
+                ASSERT_EQ(d.cursor, lead + budget);
+                continue;
+            }
+            ASSERT_EQ(d.status, StatusBadData);
+            ASSERT_EQ(d.cursor, lead + pairEnd[p]);
+            for (int32_t i = 0; i < 576; ++i) ASSERT_EQ(d.is[i], i < 2 * p + 2 ? ix[i] : 0x7777) << i;
+            ASSERT_EQ(d.bound, -1);
+        }
+    }
+}
+
+// Count1 quadruples of both tables at every budget, read at the read bound: the quadruples that
+// fit are kept, one that overruns is dropped, the rest are 0 and the cursor is at the budget.
+// Dense quadruples and sparse ones (long runs of the quadruple 0, up to line 575).
+TEST(Mp3Huffman, Count1BudgetsKeepTheQuadruplesThatFit) {
+    std::mt19937 rng(41);
+    const FrameHeader_MP3 h = Header(1, 1);
+    for (int tableB = 0; tableB < 2; ++tableB) {
+        for (int32_t lead = 0; lead < 8; lead += 3) {
+            const bool sparse = lead != 3;
+            SCOPED_TRACE(testing::Message() << "table " << (tableB ? "B" : "A") << " lead " << lead
+                                            << (sparse ? " sparse" : " dense"));
+            GranuleSideInfo_MP3 g{};
+            g.big_values = 6;  // 12 lines of table 1 (region 0 ends at line 4)
+            g.table_select[0] = g.table_select[1] = g.table_select[2] = 1;
+            g.count1table_select = tableB;
+            std::vector<int32_t> ix(576);
+            for (int32_t i = 0; i < 12; ++i) ix[i] = Signed(rng, rng() & 1);
+            const int64_t bigBits = zel::CountBigValuesMP3(ix.data(), 12, 1);
+            std::vector<int64_t> quadEnd;
+            int64_t bits = bigBits;
+            for (int32_t pos = 12; pos < 576; pos += 4) {
+                const bool zero = sparse && (pos < 60 || pos > 500 || rng() % 8 != 0);
+                for (int32_t i = 0; i < 4; ++i) ix[pos + i] = !zero && rng() % 3 == 0 ? Signed(rng, 1) : 0;
+                bits += zel::CountCount1MP3(&ix[pos], 4, tableB);
+                quadEnd.push_back(bits);
+            }
+            std::vector<uint8_t> buf(bits / 8 + 32, 0);
+            uint8_t* w = buf.data();
+            int32_t off = lead;
+            g.part2_3_length = static_cast<int32_t>(bits);
+            ASSERT_EQ(zelsHuffmanEncode_MP3_32s1u(ix.data(), &w, &off, &h, &g, 576 - 12, g.part2_3_length), StatusOk);
+            for (int64_t budget = bigBits; budget <= bits; ++budget) {
+                SCOPED_TRACE(budget);
+                GranuleSideInfo_MP3 gb = g;
+                gb.part2_3_length = static_cast<int32_t>(budget);
+                const Decoded d = DecodeAtReadBound(buf, lead, gb, h, static_cast<int32_t>(budget));
+                ASSERT_EQ(d.status, StatusOk);
+                ASSERT_EQ(d.cursor, lead + budget);
+                const int32_t kept = 12 + 4 * static_cast<int32_t>(
+                    std::upper_bound(quadEnd.begin(), quadEnd.end(), budget) - quadEnd.begin());
+                int32_t bound = 0;
+                for (int32_t i = 0; i < 576; ++i) {
+                    const int32_t want = i < kept ? ix[i] : 0;
+                    ASSERT_EQ(d.is[i], want) << i;
+                    if (want != 0) bound = i + 1;
+                }
+                ASSERT_EQ(d.bound, bound);
+            }
+        }
+    }
+}
+
+// A caller's long table with odd region ends: a region's last pair takes the line after its end,
+// and the next region starts after that pair.
+TEST(Mp3Huffman, OddRegionEndsFromTheCallersTable) {
+    std::mt19937 rng(53);
+    int16_t longTable[6][23];
+    std::memcpy(longTable, zel::SfbTableLong_MP3, sizeof longTable);
+    longTable[3][1] = 35, longTable[3][2] = 61;  // MPEG-1 44.1 kHz: region ends 35 and 61
+    GranuleSideInfo_MP3 g{};
+    g.big_values = 40;
+    g.region0_count = 0, g.region1_count = 0;
+    g.table_select[0] = 5, g.table_select[1] = 13, g.table_select[2] = 24;
+    std::vector<int32_t> ix(576);
+    for (int32_t i = 0; i < 80; ++i) ix[i] = RandomValue(rng, i < 36 ? 5 : i < 62 ? 13 : 24);
+    std::vector<uint8_t> buf(400, 0);
+    zel::BitWriterMP3 w(buf.data(), 3);
+    int64_t bits = zel::EncodeBigValuesMP3(ix.data(), 36, w, 5);  // pairs at 0, 2, .., 34
+    bits += zel::EncodeBigValuesMP3(ix.data() + 36, 26, w, 13);   // 36, .., 60
+    bits += zel::EncodeBigValuesMP3(ix.data() + 62, 18, w, 24);   // 62, .., 78
+    uint8_t* end;
+    int32_t endOff;
+    w.Finish(&end, &endOff);
+    g.part2_3_length = static_cast<int32_t>(bits);
+    const FrameHeader_MP3 h = Header(1, 0);
+    std::vector<int32_t> is(576, 0x7777);
+    int32_t bound = -1, off = 3;
+    uint8_t* p = buf.data();
+    ASSERT_EQ(zelsHuffmanDecodeSfb_MP3_1u32s(&p, &off, is.data(), &bound, &g, &h, g.part2_3_length, &longTable[0][0]),
+              StatusOk);
+    EXPECT_EQ(is, ix);
+    EXPECT_EQ((p - buf.data()) * 8 + off, 3 + bits);
 }
 
 // The caller's tables with the partition rows (8, 0) and (6, 0) decode like the built-in form;

@@ -92,7 +92,8 @@ TEST(Mp3HuffmanTables, EscapeMagnitude) {
     w.Put(0xF, 4);  // linbits of table 24
     w.Put(0, 1);    // sign: positive
     const int bits = static_cast<int>(w.BitCount());
-    w.Put(0, 32);
+    w.Put(0, 32);  // the 6 bytes past the budget's last byte that a decoder may read
+    w.Put(0, 24);
     std::vector<uint8_t> s = w.Bytes();
     GranuleSideInfo_MP3 g{};
     g.part2_3_length = bits;

@@ -1,5 +1,6 @@
 // The shared MSB-first bit reader: random peek/skip/read sequences against the bits as written,
-// with the buffer's last byte against an unreadable page so that any read past a window faults.
+// with the buffer's last byte against an unreadable page so that any read past a window faults;
+// the bulk mode with its end at that page.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -73,6 +74,41 @@ TEST(BitReader, ThirtyTwoBitWindowsAtEveryOffsetReadOnlyTheirBytes) {
         EXPECT_EQ(br.Peek(32), BitsAt(bytes, off, 32)) << off;
         EXPECT_EQ(br.Read(32), BitsAt(bytes, off, 32)) << off;
         EXPECT_EQ(br.BytePointer(), g.data() + (off + 32) / 8);
+    }
+}
+
+// Bulk fills with the fill end at the unreadable page, mixed with the byte-wise calls: the loaded
+// bits are the stream's, bits past the end read as 0, and the cursor stays exact.
+TEST(BitReader, BulkFillsStopAtTheirEnd) {
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<uint8_t> bytes(std::uniform_int_distribution<int>(1, 40)(rng));
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        const int64_t total = 8 * static_cast<int64_t>(bytes.size());
+        const int32_t start = std::uniform_int_distribution<int32_t>(0, 7)(rng);
+        GuardedBuffer g(bytes, GuardedBuffer::kEndAtGuard);
+        const uint8_t* end = g.data() + bytes.size();
+        zel::BitReader br(g.data(), start);
+        int64_t pos = start;
+        while (pos < total) {
+            br.FillBefore(end);
+            const int64_t loaded = std::min<int64_t>(total - pos, 56);  // at least this many
+            const int n = std::uniform_int_distribution<int>(1, 32)(rng);
+            uint32_t want = 0;  // n bits at pos, zeros past the data
+            for (int i = 0; i < n; ++i)
+                want = want << 1 | (pos + i < total ? BitsAt(bytes, pos + i, 1) : 0u);
+            ASSERT_EQ(br.PeekFilled(n), want) << "at " << pos;  // n <= 32: loaded or past the end
+            const int64_t k = std::uniform_int_distribution<int64_t>(0, std::min<int64_t>(loaded, 40))(rng);
+            if (rng() % 4 == 0 && k <= 32) {
+                ASSERT_EQ(br.Read(static_cast<int32_t>(k)), BitsAt(bytes, pos, static_cast<int>(k)));
+            } else {
+                br.SkipFilled(static_cast<uint32_t>(k));
+            }
+            pos += k;
+            ASSERT_EQ(br.BitsFrom(g.data()), pos);
+            ASSERT_EQ(br.BytePointer(), g.data() + pos / 8);
+            ASSERT_EQ(br.BitOffset(), pos % 8);
+        }
     }
 }
 
