@@ -18,18 +18,22 @@ constexpr int32_t kLines = 576;
 
 int32_t AbsScale(int8_t v) { return v < 0 ? -int32_t{v} : v; }
 
-// Step 1: per window, 1 + the last band below the bound holding a value, and the reach.
+// Step 1: per window, 1 + the last band below the bound holding a value, and the reach. The
+// bands are searched from the top down: the first band holding a value gives both.
 void ShortLimits(const RequantGranule& q, RequantChannel& c) {
+    int32_t top = c.f;  // 1 + the last band that starts below the bound
+    while (top < kSfbShortCount_MP3 && 3 * q.S[top] < *c.bound) ++top;
     c.reach = 0;
     for (int32_t w = 0; w < 3; ++w) {
         c.lim[w] = c.f;
         int32_t last = -1;
-        for (int32_t b = c.f; b < kSfbShortCount_MP3 && 3 * q.S[b] < *c.bound; ++b) {
-            const int32_t from = q.ShortStart(b, w);
-            for (int32_t j = 0; j < q.ShortWidth(b); ++j) {
-                if (c.xr[from + j] != 0) {
+        for (int32_t b = top - 1; b >= c.f && last < 0; --b) {
+            const int32_t* v = c.xr + q.ShortStart(b, w);
+            for (int32_t j = q.ShortWidth(b) - 1; j >= 0; --j) {
+                if (v[j] != 0) {
                     c.lim[w] = b + 1;
                     last = q.S[b] + j;
+                    break;
                 }
             }
         }
@@ -84,19 +88,30 @@ int32_t LastNonzeroBound(const int32_t* v, int32_t n) {
 }
 
 // Step 7 for a short-block channel: window line k of window w goes to 18 (k / 6) + 6 w + k % 6.
+// Each window's lines are gathered first (zeros after its last band), then moved six at a time:
+// lines of its bands wherever they land, zeros only below n.
 void ReorderShort(const RequantGranule& q, RequantChannel& c) {
     const int32_t n = ((*c.bound * 3641 + 61897) >> 16) * 18;
     if (c.mixed) std::memcpy(c.xr, c.work, 36 * sizeof(int32_t));
+    const int32_t zeroGroups = n / 18;  // groups j below this are written whole
     for (int32_t w = 0; w < 3; ++w) {
-        for (int32_t b = c.f; b < c.lim[w]; ++b) {
-            const int32_t from = q.ShortStart(b, w);
-            for (int32_t k = q.S[b]; k < q.S[b + 1]; ++k)
-                c.xr[18 * (k / 6) + 6 * w + k % 6] = c.work[from + k - q.S[b]];
-        }
-        for (int32_t k = q.S[c.lim[w]]; k < 192; ++k) {
-            const int32_t at = 18 * (k / 6) + 6 * w + k % 6;
-            if (at >= n) break;
-            c.xr[at] = 0;
+        int32_t line[192];
+        const int32_t lo = q.S[c.f], hi = q.S[c.lim[w]];
+        for (int32_t b = c.f; b < c.lim[w]; ++b)
+            std::memcpy(line + q.S[b], c.work + q.ShortStart(b, w), q.ShortWidth(b) * sizeof(int32_t));
+        const int32_t zeroEnd = 6 * zeroGroups;
+        const int32_t end = hi > zeroEnd ? hi : zeroEnd;
+        if (end > hi) std::memset(line + hi, 0, (end - hi) * sizeof(int32_t));
+        for (int32_t k = lo; k < end;) {
+            const int32_t j = k / 6;
+            int32_t* to = c.xr + 18 * j + 6 * w;
+            if (k == 6 * j && 6 * j + 6 <= end) {
+                std::memcpy(to, line + k, 6 * sizeof(int32_t));
+                k += 6;
+                continue;
+            }
+            const int32_t groupEnd = 6 * j + 6 < end ? 6 * j + 6 : end;
+            for (; k < groupEnd; ++k) to[k - 6 * j] = line[k];
         }
     }
     *c.bound = LastNonzeroBound(c.xr, n);
