@@ -1,11 +1,13 @@
 // Requantisation of runs of values with one exponent, in pairs (the plain form) or four at a time
 // (SSE2/SSSE3).
 //
-// The vector form first checks the whole run: every magnitude at most 8206 and the largest one not
-// saturating. Since the table rises with the magnitude, no value of the run then saturates, and
-// each value is the same 64-bit product shifted right as in the plain form, whose low word is the
-// result. A run that fails either check is left to the plain form, which writes the earlier pairs
-// of a bad run and saturates, so both forms give the same values and status on every input.
+// The vector form first checks the whole run: every magnitude at most 8206, and its largest one.
+// A run whose magnitudes are all at most 3 (most runs of a granule) looks each value up in a table
+// of the four results, formed the plain way. Otherwise, when the largest magnitude does not
+// saturate, no value of the run does (the table rises with the magnitude), and each value is the
+// same 64-bit product shifted right as in the plain form, whose low word is the result. A run that
+// fails either check is left to the plain form, which writes the earlier pairs of a bad run and
+// saturates, so both forms give the same values and status on every input.
 #include <emmintrin.h>
 #include <tmmintrin.h>
 
@@ -76,6 +78,33 @@ inline __m128i RequantFour(const uint32_t* pow43, __m128i x, __m128i mantissa, _
     return _mm_sign_epi32(_mm_or_si128(even, _mm_slli_epi64(odd, 32)), x);
 }
 
+// A run whose magnitudes are all at most 3 (most runs of a granule): the four possible results
+// are formed once, the plain way, and each value looks its magnitude's result up (a byte shuffle
+// of the four-entry table) and takes the sign of its input.
+void RequantSmallRun(const int32_t* src, int32_t* dst, int32_t len, Step st, int32_t largest) {
+    const uint32_t* pow43 = Pow43TableQ14();
+    alignas(16) int32_t result[4] = {0, 0, 0, 0};
+    for (int32_t m = 1; m <= largest; ++m) result[m] = Requant(pow43, static_cast<uint32_t>(m), false, st);
+    const __m128i table = _mm_load_si128(reinterpret_cast<const __m128i*>(result));
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m128i bytes = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    const auto four = [&](__m128i x) {
+        const __m128i at = _mm_add_epi8(_mm_shuffle_epi8(_mm_slli_epi32(_mm_abs_epi32(x), 2), spread), bytes);
+        return _mm_sign_epi32(_mm_shuffle_epi8(table, at), x);
+    };
+    int32_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four(x));
+    }
+    if (i + 2 <= len) {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), four(x));
+        i += 2;
+    }
+    if (i < len) dst[i] = src[i] < 0 ? -result[-src[i]] : result[src[i]];
+}
+
 }  // namespace
 
 ZelStatus RequantizeRunPlainMP3(const int32_t* src, int32_t* dst, int32_t len, int32_t A) {
@@ -101,6 +130,10 @@ ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_
     const uint32_t* pow43 = Pow43TableQ14();
     const Step st = StepOf(A);
     const int32_t largest = LargestMagnitude(src, len);
+    if (largest <= 3) {
+        RequantSmallRun(src, dst, len, st, largest);
+        return StatusOk;
+    }
     if (largest > kPow43Last_MP3 || Product(pow43, static_cast<uint32_t>(largest), st) > 0x7FFFFFFFu)
         return RequantizeRunPlainMP3(src, dst, len, A);
     const __m128i mantissa = _mm_cvtsi32_si128(static_cast<int32_t>(st.mantissa));

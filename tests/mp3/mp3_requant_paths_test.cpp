@@ -1,6 +1,6 @@
 // The requantiser's vector runs against its plain pair-by-pair form: every length, alignment and
-// exponent, with magnitudes that saturate, that are out of range (8207, INT32_MIN) at every place,
-// in place and out of place. Values, the untouched tail and the status must agree exactly.
+// exponent, small-magnitude runs (the table path) and large ones, magnitudes that saturate, that
+// are out of range (8207, INT32_MIN) at every place, in place and out of place. Values, the untouched tail and the status must agree exactly.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -54,6 +54,25 @@ TEST(Mp3RequantPaths, BadMagnitudesAnywhereMatchThePlainForm) {
                 src[at] = bad;
                 ExpectSamePaths(src, 1, len, 150, false);
                 ExpectSamePaths(src, 1, len, 150, true);
+            }
+        }
+    }
+}
+
+// Runs of magnitudes up to 3 take the table path: every largest magnitude 0..3, exponents that
+// saturate them too.
+TEST(Mp3RequantPaths, SmallMagnitudeRunsMatchThePlainForm) {
+    std::mt19937 rng(50);
+    std::vector<int32_t> src(64);
+    for (int32_t largest = 0; largest <= 3; ++largest) {
+        for (int32_t len = 0; len <= 40; ++len) {
+            for (int32_t A : {-120, -60, -1, 0, 5, 210, 300, 1000}) {
+                for (auto& v : src) {
+                    const int32_t m = static_cast<int32_t>(rng() % (largest + 1));
+                    v = rng() & 1 ? -m : m;
+                }
+                ExpectSamePaths(src, 3, len, A, false);
+                ExpectSamePaths(src, 1, len, A, true);
             }
         }
     }
