@@ -156,7 +156,9 @@ ZelStatus RequantizeGranule_MP3(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
     const int32_t row = SfbRow_MP3(h);
     q.L = pSfbTableLong + (kSfbLongCount_MP3 + 1) * row;
     q.S = pSfbTableShort + (kSfbShortCount_MP3 + 1) * row;
-    if (!RowFits(q.L, kSfbLongCount_MP3, kLines) || !RowFits(q.S, kSfbShortCount_MP3, kLines / 3))
+    // The built-in rows fit; a caller's rows are checked.
+    const bool builtIn = pSfbTableLong == &SfbTableLong_MP3[0][0] && pSfbTableShort == &SfbTableShort_MP3[0][0];
+    if (!builtIn && (!RowFits(q.L, kSfbLongCount_MP3, kLines) || !RowFits(q.S, kSfbShortCount_MP3, kLines / 3)))
         return StatusBadArgument;
 
     int32_t* nextWork = pBuffer;  // the first short-block channel waits in pBuffer, a second in channel 0
