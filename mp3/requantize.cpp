@@ -48,38 +48,37 @@ int32_t LongExponent(const RequantChannel& c, int32_t b) {
     return 210 - g.global_gain + (sf << (1 + g.scalefac_scale)) + c.mark[b];
 }
 
-// Step 3: one channel, long bands in place, short windows into the channel's work buffer.
+// Step 3: one channel, long bands in place, short windows into the channel's work buffer. The
+// channel's runs are listed, then requantised in one call; a subblock gain above 7 ends the list,
+// the runs before it still done.
 ZelStatus RequantizeChannel(const RequantGranule& q, const RequantChannel& c) {
     const GranuleSideInfo_MP3& g = *c.g;
     if (AboveU(g.global_gain, 255) || AboveU(g.scalefac_scale, 1) || AboveU(g.preflag, 1))
         return StatusBadSideInfo;
+    RequantRunMP3 runs[kSfbLongCount_MP3 + 3 * kSfbShortCount_MP3];
+    int32_t n = 0;
     if (!c.isShort) {
-        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < *c.bound; ++b) {
-            const ZelStatus s = RequantizeRunMP3(c.xr + q.L[b], c.xr + q.L[b], q.L[b + 1] - q.L[b],
-                                                 LongExponent(c, b));
-            if (s != StatusOk) return s;
-        }
-        return StatusOk;
+        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < *c.bound; ++b)
+            runs[n++] = {q.L[b], q.L[b + 1] - q.L[b], LongExponent(c, b)};
+        return RequantizeRunsMP3(c.xr, c.xr, runs, n);
     }
     if (c.mixed) {
-        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < 36; ++b) {
-            const ZelStatus s = RequantizeRunMP3(c.xr + q.L[b], c.work + q.L[b],
-                                                 q.L[b + 1] - q.L[b], LongExponent(c, b));
-            if (s != StatusOk) return s;
-        }
+        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < 36; ++b)
+            runs[n++] = {q.L[b], q.L[b + 1] - q.L[b], LongExponent(c, b)};
     }
     for (int32_t w = 0; w < 3; ++w) {
-        if (AboveU(g.subblock_gain[w], 7)) return StatusBadData;
+        if (AboveU(g.subblock_gain[w], 7)) {
+            const ZelStatus s = RequantizeRunsMP3(c.xr, c.work, runs, n);
+            return s != StatusOk ? s : StatusBadData;
+        }
+        const int32_t windowA = 210 - g.global_gain + 8 * g.subblock_gain[w];
         for (int32_t b = c.f; b < c.lim[w]; ++b) {
             const int32_t i = c.ShortIndex(b, w);
-            const int32_t A = 210 - g.global_gain + 8 * g.subblock_gain[w] +
-                              (AbsScale(c.sf[i]) << (1 + g.scalefac_scale)) + c.mark[i];
-            const int32_t from = q.ShortStart(b, w);
-            const ZelStatus s = RequantizeRunMP3(c.xr + from, c.work + from, q.ShortWidth(b), A);
-            if (s != StatusOk) return s;
+            runs[n++] = {q.ShortStart(b, w), q.ShortWidth(b),
+                         windowA + (AbsScale(c.sf[i]) << (1 + g.scalefac_scale)) + c.mark[i]};
         }
     }
-    return StatusOk;
+    return RequantizeRunsMP3(c.xr, c.work, runs, n);
 }
 
 int32_t LastNonzeroBound(const int32_t* v, int32_t n) {

@@ -109,8 +109,9 @@ ZelStatus RequantizeRunPlainMP3(const int32_t* src, int32_t* dst, int32_t len, i
     return StatusOk;
 }
 
-ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_t A) {
-    const RunKernel k(Pow43TableQ14(), A);
+namespace {
+
+ZelStatus RunWith(const RunKernel& k, const int32_t* src, int32_t* dst, int32_t len, int32_t A) {
     int32_t i = 0;
     for (; i + 4 <= len; i += 4) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -129,6 +130,30 @@ ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_
         const uint32_t m = MagnitudeU32(src[i]);
         if (m > kPow43Last_MP3) return StatusBadData;
         dst[i] = Requant(k.pow43, m, src[i] < 0, k.st);
+    }
+    return StatusOk;
+}
+
+}  // namespace
+
+ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_t A) {
+    return RunWith(RunKernel(Pow43TableQ14(), A), src, dst, len, A);
+}
+
+// Neighbouring bands often share their exponent: the run constants are kept while it repeats.
+ZelStatus RequantizeRunsMP3(const int32_t* src, int32_t* dst, const RequantRunMP3* runs, int32_t count) {
+    if (count <= 0) return StatusOk;
+    const uint32_t* pow43 = Pow43TableQ14();
+    RunKernel k(pow43, runs[0].A);
+    int32_t kernelA = runs[0].A;
+    for (int32_t n = 0; n < count; ++n) {
+        const RequantRunMP3& r = runs[n];
+        if (r.A != kernelA) {
+            k = RunKernel(pow43, r.A);
+            kernelA = r.A;
+        }
+        const ZelStatus s = RunWith(k, src + r.from, dst + r.from, r.len, r.A);
+        if (s != StatusOk) return s;
     }
     return StatusOk;
 }
