@@ -137,7 +137,8 @@ ZelStatus RunWith(const RunKernel& k, const int32_t* src, int32_t* dst, int32_t 
 }  // namespace
 
 ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_t A) {
-    return RunWith(RunKernel(Pow43TableQ14(), A), src, dst, len, A);
+    const RequantRunMP3 run{0, len, A};
+    return RequantizeRunsMP3(src, dst, &run, 1);
 }
 
 // Neighbouring bands often share their exponent: the run constants are kept while it repeats.
