@@ -57,14 +57,16 @@ struct RunKernel {
         shift = _mm_cvtsi32_si128(st.shift);
     }
 
+    // Four magnitudes (a) of at most 3 with their inputs (x).
+    __m128i Small(__m128i x, __m128i a) const {
+        const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+        const __m128i bytes = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+        const __m128i at = _mm_add_epi8(_mm_shuffle_epi8(_mm_slli_epi32(a, 2), spread), bytes);
+        return _mm_sign_epi32(_mm_shuffle_epi8(small, at), x);
+    }
+
     // Four magnitudes (a) of at most 8206 with their inputs (x).
-    __m128i Four(__m128i x, __m128i a) const {
-        if (_mm_movemask_epi8(_mm_cmpgt_epi32(a, _mm_set1_epi32(3))) == 0) {
-            const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-            const __m128i bytes = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
-            const __m128i at = _mm_add_epi8(_mm_shuffle_epi8(_mm_slli_epi32(a, 2), spread), bytes);
-            return _mm_sign_epi32(_mm_shuffle_epi8(small, at), x);
-        }
+    __m128i Large(__m128i x, __m128i a) const {
         const __m128i p = _mm_set_epi32(static_cast<int32_t>(pow43[_mm_extract_epi16(a, 6)]),
                                         static_cast<int32_t>(pow43[_mm_extract_epi16(a, 4)]),
                                         static_cast<int32_t>(pow43[_mm_extract_epi16(a, 2)]),
@@ -80,13 +82,31 @@ struct RunKernel {
         }
         return _mm_sign_epi32(_mm_or_si128(even, _mm_slli_epi64(odd, 32)), x);
     }
-};
 
-// Lanes whose magnitude is above 8206 (unsigned: the magnitude 2^31 of INT32_MIN too).
-inline bool AnyTooLarge(__m128i a) {
-    const __m128i bias = _mm_set1_epi32(INT32_MIN);
-    return _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_xor_si128(a, bias), _mm_set1_epi32(kPow43Last_MP3 ^ INT32_MIN))) != 0;
-}
+    // Four values (two when kPair, the upper lanes read as 0); false, with nothing written, when
+    // a magnitude is above 8206. Magnitudes compare unsigned, so INT32_MIN's 2^31 is too large.
+    template <bool kPair>
+    bool Quad(const int32_t* src, int32_t* dst) const {
+        const __m128i x = kPair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src))
+                                : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i a = _mm_abs_epi32(x);
+        const __m128i biased = _mm_xor_si128(a, _mm_set1_epi32(INT32_MIN));
+        __m128i r;
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(biased, _mm_set1_epi32(3 ^ INT32_MIN))) == 0) {
+            r = Small(x, a);
+        } else {
+            if (_mm_movemask_epi8(_mm_cmpgt_epi32(biased, _mm_set1_epi32(kPow43Last_MP3 ^ INT32_MIN))) != 0)
+                return false;
+            r = Large(x, a);
+        }
+        if (kPair) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), r);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), r);
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -113,17 +133,10 @@ namespace {
 
 ZelStatus RunWith(const RunKernel& k, const int32_t* src, int32_t* dst, int32_t len, int32_t A) {
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i a = _mm_abs_epi32(x);
-        if (AnyTooLarge(a)) return RequantizeRunPlainMP3(src + i, dst + i, len - i, A);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), k.Four(x, a));
-    }
+    for (; i + 4 <= len; i += 4)
+        if (!k.Quad<false>(src + i, dst + i)) return RequantizeRunPlainMP3(src + i, dst + i, len - i, A);
     if (i + 2 <= len) {  // band widths are even: most runs end in a pair
-        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i a = _mm_abs_epi32(x);
-        if (AnyTooLarge(a)) return RequantizeRunPlainMP3(src + i, dst + i, len - i, A);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), k.Four(x, a));
+        if (!k.Quad<true>(src + i, dst + i)) return RequantizeRunPlainMP3(src + i, dst + i, len - i, A);
         i += 2;
     }
     if (i < len) {
