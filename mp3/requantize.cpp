@@ -18,18 +18,22 @@ constexpr int32_t kLines = 576;
 
 int32_t AbsScale(int8_t v) { return v < 0 ? -int32_t{v} : v; }
 
-// Step 1: per window, 1 + the last band below the bound holding a value, and the reach.
+// Step 1: per window, 1 + the last band below the bound holding a value, and the reach. The
+// bands are searched from the top down: the first band holding a value gives both.
 void ShortLimits(const RequantGranule& q, RequantChannel& c) {
+    int32_t top = c.f;  // 1 + the last band that starts below the bound
+    while (top < kSfbShortCount_MP3 && 3 * q.S[top] < *c.bound) ++top;
     c.reach = 0;
     for (int32_t w = 0; w < 3; ++w) {
         c.lim[w] = c.f;
         int32_t last = -1;
-        for (int32_t b = c.f; b < kSfbShortCount_MP3 && 3 * q.S[b] < *c.bound; ++b) {
-            const int32_t from = q.ShortStart(b, w);
-            for (int32_t j = 0; j < q.ShortWidth(b); ++j) {
-                if (c.xr[from + j] != 0) {
+        for (int32_t b = top - 1; b >= c.f && last < 0; --b) {
+            const int32_t* v = c.xr + q.ShortStart(b, w);
+            for (int32_t j = q.ShortWidth(b) - 1; j >= 0; --j) {
+                if (v[j] != 0) {
                     c.lim[w] = b + 1;
                     last = q.S[b] + j;
+                    break;
                 }
             }
         }
@@ -44,38 +48,37 @@ int32_t LongExponent(const RequantChannel& c, int32_t b) {
     return 210 - g.global_gain + (sf << (1 + g.scalefac_scale)) + c.mark[b];
 }
 
-// Step 3: one channel, long bands in place, short windows into the channel's work buffer.
+// Step 3: one channel, long bands in place, short windows into the channel's work buffer. The
+// channel's runs are listed, then requantised in one call; a subblock gain above 7 ends the list,
+// the runs before it still done.
 ZelStatus RequantizeChannel(const RequantGranule& q, const RequantChannel& c) {
     const GranuleSideInfo_MP3& g = *c.g;
     if (AboveU(g.global_gain, 255) || AboveU(g.scalefac_scale, 1) || AboveU(g.preflag, 1))
         return StatusBadSideInfo;
+    RequantRunMP3 runs[kSfbLongCount_MP3 + 3 * kSfbShortCount_MP3];
+    int32_t n = 0;
     if (!c.isShort) {
-        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < *c.bound; ++b) {
-            const ZelStatus s = RequantizeRunMP3(c.xr + q.L[b], c.xr + q.L[b], q.L[b + 1] - q.L[b],
-                                                 LongExponent(c, b));
-            if (s != StatusOk) return s;
-        }
-        return StatusOk;
+        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < *c.bound; ++b)
+            runs[n++] = {q.L[b], q.L[b + 1] - q.L[b], LongExponent(c, b)};
+        return RequantizeRunsMP3(c.xr, c.xr, runs, n);
     }
     if (c.mixed) {
-        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < 36; ++b) {
-            const ZelStatus s = RequantizeRunMP3(c.xr + q.L[b], c.work + q.L[b],
-                                                 q.L[b + 1] - q.L[b], LongExponent(c, b));
-            if (s != StatusOk) return s;
-        }
+        for (int32_t b = 0; b < kSfbLongCount_MP3 && q.L[b] < 36; ++b)
+            runs[n++] = {q.L[b], q.L[b + 1] - q.L[b], LongExponent(c, b)};
     }
     for (int32_t w = 0; w < 3; ++w) {
-        if (AboveU(g.subblock_gain[w], 7)) return StatusBadData;
+        if (AboveU(g.subblock_gain[w], 7)) {
+            const ZelStatus s = RequantizeRunsMP3(c.xr, c.work, runs, n);
+            return s != StatusOk ? s : StatusBadData;
+        }
+        const int32_t windowA = 210 - g.global_gain + 8 * g.subblock_gain[w];
         for (int32_t b = c.f; b < c.lim[w]; ++b) {
             const int32_t i = c.ShortIndex(b, w);
-            const int32_t A = 210 - g.global_gain + 8 * g.subblock_gain[w] +
-                              (AbsScale(c.sf[i]) << (1 + g.scalefac_scale)) + c.mark[i];
-            const int32_t from = q.ShortStart(b, w);
-            const ZelStatus s = RequantizeRunMP3(c.xr + from, c.work + from, q.ShortWidth(b), A);
-            if (s != StatusOk) return s;
+            runs[n++] = {q.ShortStart(b, w), q.ShortWidth(b),
+                         windowA + (AbsScale(c.sf[i]) << (1 + g.scalefac_scale)) + c.mark[i]};
         }
     }
-    return StatusOk;
+    return RequantizeRunsMP3(c.xr, c.work, runs, n);
 }
 
 int32_t LastNonzeroBound(const int32_t* v, int32_t n) {
@@ -84,19 +87,30 @@ int32_t LastNonzeroBound(const int32_t* v, int32_t n) {
 }
 
 // Step 7 for a short-block channel: window line k of window w goes to 18 (k / 6) + 6 w + k % 6.
+// Each window's lines are gathered first (zeros after its last band), then moved six at a time:
+// lines of its bands wherever they land, zeros only below n.
 void ReorderShort(const RequantGranule& q, RequantChannel& c) {
     const int32_t n = ((*c.bound * 3641 + 61897) >> 16) * 18;
     if (c.mixed) std::memcpy(c.xr, c.work, 36 * sizeof(int32_t));
+    const int32_t zeroGroups = n / 18;  // groups j below this are written whole
     for (int32_t w = 0; w < 3; ++w) {
-        for (int32_t b = c.f; b < c.lim[w]; ++b) {
-            const int32_t from = q.ShortStart(b, w);
-            for (int32_t k = q.S[b]; k < q.S[b + 1]; ++k)
-                c.xr[18 * (k / 6) + 6 * w + k % 6] = c.work[from + k - q.S[b]];
-        }
-        for (int32_t k = q.S[c.lim[w]]; k < 192; ++k) {
-            const int32_t at = 18 * (k / 6) + 6 * w + k % 6;
-            if (at >= n) break;
-            c.xr[at] = 0;
+        int32_t line[192];
+        const int32_t lo = q.S[c.f], hi = q.S[c.lim[w]];
+        for (int32_t b = c.f; b < c.lim[w]; ++b)
+            std::memcpy(line + q.S[b], c.work + q.ShortStart(b, w), q.ShortWidth(b) * sizeof(int32_t));
+        const int32_t zeroEnd = 6 * zeroGroups;
+        const int32_t end = hi > zeroEnd ? hi : zeroEnd;
+        if (end > hi) std::memset(line + hi, 0, (end - hi) * sizeof(int32_t));
+        for (int32_t k = lo; k < end;) {
+            const int32_t j = k / 6;
+            int32_t* to = c.xr + 18 * j + 6 * w;
+            if (k == 6 * j && 6 * j + 6 <= end) {
+                std::memcpy(to, line + k, 6 * sizeof(int32_t));
+                k += 6;
+                continue;
+            }
+            const int32_t groupEnd = 6 * j + 6 < end ? 6 * j + 6 : end;
+            for (; k < groupEnd; ++k) to[k - 6 * j] = line[k];
         }
     }
     *c.bound = LastNonzeroBound(c.xr, n);
@@ -141,7 +155,9 @@ ZelStatus RequantizeGranule_MP3(int32_t* pSrcDstIsXr, int32_t* pNonZeroBound,
     const int32_t row = SfbRow_MP3(h);
     q.L = pSfbTableLong + (kSfbLongCount_MP3 + 1) * row;
     q.S = pSfbTableShort + (kSfbShortCount_MP3 + 1) * row;
-    if (!RowFits(q.L, kSfbLongCount_MP3, kLines) || !RowFits(q.S, kSfbShortCount_MP3, kLines / 3))
+    // The built-in rows fit; a caller's rows are checked.
+    const bool builtIn = pSfbTableLong == &SfbTableLong_MP3[0][0] && pSfbTableShort == &SfbTableShort_MP3[0][0];
+    if (!builtIn && (!RowFits(q.L, kSfbLongCount_MP3, kLines) || !RowFits(q.S, kSfbShortCount_MP3, kLines / 3)))
         return StatusBadArgument;
 
     int32_t* nextWork = pBuffer;  // the first short-block channel waits in pBuffer, a second in channel 0

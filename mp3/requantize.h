@@ -13,6 +13,17 @@ namespace zel {
 // pair holding a magnitude above 8206 (earlier pairs are written).
 ZelStatus RequantizeRunMP3(const int32_t* src, int32_t* dst, int32_t len, int32_t A);
 
+// Runs at src + from and dst + from, each with its own exponent, in order: the same as one
+// RequantizeRunMP3 call per run, stopping at the first that fails.
+struct RequantRunMP3 {
+    int32_t from, len, A;
+};
+ZelStatus RequantizeRunsMP3(const int32_t* src, int32_t* dst, const RequantRunMP3* runs, int32_t count);
+
+// The same, two values at a time in scalar code: the reference for RequantizeRunMP3's vector path,
+// which leaves runs that hold a bad magnitude or a saturating value to it.
+ZelStatus RequantizeRunPlainMP3(const int32_t* src, int32_t* dst, int32_t len, int32_t A);
+
 // hi(2L x k): the high word of the 64-bit product of 2L (taken in 32 bits) and k.
 int32_t IntensityProduct_MP3(int32_t l, int32_t k);
 

@@ -20,9 +20,21 @@ struct ScfRun {
     int32_t first, count, slen;
 };
 
+// Values are fetched six at a time (at most 30 bits, lengths being at most 5) and split.
 void ReadRun(BitReader& br, int8_t* sf, const ScfRun& run) {
-    for (int32_t i = run.first; i < run.first + run.count; ++i)
-        sf[i] = static_cast<int8_t>(run.slen > 0 ? br.Read(run.slen) : 0);
+    const int32_t end = run.first + run.count;
+    if (run.slen == 0) {
+        for (int32_t i = run.first; i < end; ++i) sf[i] = 0;
+        return;
+    }
+    const uint32_t mask = (1u << run.slen) - 1;
+    for (int32_t i = run.first; i < end;) {
+        const int32_t n = end - i < 6 ? end - i : 6;
+        const uint32_t bits = br.Read(n * run.slen);
+        for (int32_t k = 0; k < n; ++k)
+            sf[i + k] = static_cast<int8_t>((bits >> ((n - 1 - k) * run.slen)) & mask);
+        i += n;
+    }
 }
 
 void WriteRun(BitWriterMP3& w, const int8_t* sf, const ScfRun& run) {

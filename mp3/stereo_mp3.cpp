@@ -1,5 +1,7 @@
 // Layer III joint stereo of one granule: M/S and intensity stereo in the MPEG-1 and LSF forms,
 // on the requantised values (long values in place, short windows in their waiting buffers).
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "mp3/requant_granule.h"
@@ -10,9 +12,16 @@
 namespace zel {
 namespace {
 
-// L := L + R, R := L - R over n lines.
+// L := L + R, R := L - R over n lines (wrapping sums, four lines at a time).
 void MidSide(int32_t* l, int32_t* r, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_add_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r + i), _mm_sub_epi32(a, b));
+    }
+    for (; i < n; ++i) {
         const int32_t a = l[i], b = r[i];
         l[i] = WrapAdd32(a, b);
         r[i] = WrapSub32(a, b);

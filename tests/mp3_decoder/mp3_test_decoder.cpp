@@ -1,6 +1,8 @@
 // The Layer III test decoder.
 #include "tests/mp3_decoder/mp3_test_decoder.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace zeltest {
@@ -50,9 +52,13 @@ void Mp3TestDecoder::Synthesise(int ch, int nch, const int32_t* y, Mp3Pcm* out, 
         if (backend_ == Mp3Backend::kFixed) {
             zelsSynthPQMF_MP3_32s16s(y + 32 * t, &out->pcm16[at], c.vbuf, &c.vpos, nch);
         } else {
-            float in[32];
-            for (int sb = 0; sb < 32; ++sb)
-                in[sb] = static_cast<float>(y[32 * t + sb] * (1.0 / 16777216.0));
+            // Q24 to float: the int-to-float rounding, then an exact scaling by 2^-24.
+            alignas(16) float in[32];
+            const __m128 scale = _mm_set1_ps(1.0f / 16777216.0f);
+            for (int sb = 0; sb < 32; sb += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 32 * t + sb));
+                _mm_store_ps(in + sb, _mm_mul_ps(_mm_cvtepi32_ps(v), scale));
+            }
             zelsSynthesisFilter_PQMF_MP3_32f(in, &out->pcm[at], c.synth, nch);
         }
     }
@@ -62,7 +68,9 @@ bool Mp3TestDecoder::DecodeGranule(const FrameHeader_MP3& h, GranuleSideInfo_MP3
                                    const int32_t* scfsi, int gr, uint8_t** cursor, int32_t* offset,
                                    Mp3Pcm* out, std::string* error) {
     const int nch = h.mode == 3 ? 1 : 2;
-    int32_t xr[2 * 576] = {};
+    // The Huffman decoder writes all 576 values of each channel it decodes; a mono granule's
+    // second half is never read.
+    int32_t xr[2 * 576];
     int32_t bound[2] = {0, 0};
     uint8_t* const base = *cursor;
     for (int ch = 0; ch < nch; ++ch) {
@@ -127,10 +135,12 @@ bool Mp3TestDecoder::DecodeFrame(const uint8_t* frame, const std::vector<uint8_t
     out->channels = h.mode == 3 ? 1 : 2;
     out->rate = kRates[h.ID & 1][h.sampling_frequency % 3];
     const int nGr = h.ID == 1 ? 2 : 1;
-    // The readers may look a few bytes past the data: keep zeros there.
-    std::vector<uint8_t> md(mainData);
-    md.resize(md.size() + 16, 0);
-    uint8_t* cursor = md.data();
+    // The readers may look a few bytes past the data: keep zeros there. One buffer serves every
+    // frame.
+    mainData_.resize(mainData.size() + 16);
+    if (!mainData.empty()) std::memcpy(mainData_.data(), mainData.data(), mainData.size());
+    std::memset(mainData_.data() + mainData.size(), 0, 16);
+    uint8_t* cursor = mainData_.data();
     int32_t offset = 0;
     for (int gr = 0; gr < nGr; ++gr)
         if (!DecodeGranule(h, si, scfsi, gr, &cursor, &offset, out, error)) return false;

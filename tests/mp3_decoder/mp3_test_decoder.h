@@ -47,6 +47,7 @@ private:
     Mp3Backend backend_;
     std::vector<Channel*> channels_;
     int8_t scaleFactors_[2][40] = {};
+    std::vector<uint8_t> mainData_;  // the current frame's main data and 16 zero bytes
 };
 
 }  // namespace zeltest
