@@ -27,14 +27,12 @@ bool Mp3Checksums(zeltest::Mp3Signal signal, double seconds, const char* name) {
     zeltest::Mp3Encoding e;
     e.signal = signal;
     e.seconds = seconds;
-    const std::vector<uint8_t> stream = zeltest::MakeMp3Stream(e);
-    const auto frames = zeltest::SplitMp3Frames(stream);
-    const auto mainData = zeltest::AssembleMainData(stream, frames);
+    const zeltest::PreparedMp3Stream p = zeltest::MakePreparedMp3Stream(e);
     for (zeltest::Mp3Backend b : {zeltest::Mp3Backend::kFixed, zeltest::Mp3Backend::kFloat}) {
         zeltest::Mp3TestDecoder decoder(b);
         zeltest::Mp3Pcm out;
         std::string error;
-        if (frames.empty() || !decoder.Decode(stream, frames, mainData, &out, &error)) {
+        if (p.frames.empty() || !decoder.Decode(p.stream, p.frames, p.mainData, &out, &error)) {
             std::fprintf(stderr, "%s: %s\n", name, error.c_str());
             return false;
         }

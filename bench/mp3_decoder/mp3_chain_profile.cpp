@@ -22,15 +22,13 @@ int main(int argc, char** argv) {
         zeltest::Mp3Encoding e;
         e.signal = s;
         e.seconds = 2.0;
-        const std::vector<uint8_t> stream = zeltest::MakeMp3Stream(e);
-        const auto frames = zeltest::SplitMp3Frames(stream);
-        const auto mainData = zeltest::AssembleMainData(stream, frames);
+        const zeltest::PreparedMp3Stream p = zeltest::MakePreparedMp3Stream(e);
         for (zeltest::Mp3Backend b : backends) {
             for (int r = 0; r < repeats; ++r) {
                 zeltest::Mp3TestDecoder decoder(b);
                 zeltest::Mp3Pcm out;
                 std::string error;
-                if (!decoder.Decode(stream, frames, mainData, &out, &error)) {
+                if (!decoder.Decode(p.stream, p.frames, p.mainData, &out, &error)) {
                     std::fprintf(stderr, "decode failed: %s\n", error.c_str());
                     return 1;
                 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/mp3_streams.h"
@@ -50,9 +51,10 @@ struct Capture {
         zeltest::Mp3Encoding e;
         e.signal = signal;
         e.seconds = 2.0;
-        stream = zeltest::MakeMp3Stream(e);
-        frames = zeltest::SplitMp3Frames(stream);
-        mainData = zeltest::AssembleMainData(stream, frames);
+        zeltest::PreparedMp3Stream p = zeltest::MakePreparedMp3Stream(e);
+        stream = std::move(p.stream);
+        frames = std::move(p.frames);
+        mainData = std::move(p.mainData);
         for (auto& md : mainData) md.resize(md.size() + 16, 0);
         for (size_t f = 0; f < frames.size() && ok; ++f) ok = Frame(f);
     }

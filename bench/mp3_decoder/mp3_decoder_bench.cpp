@@ -29,17 +29,13 @@ namespace {
 using zeltest::Mp3Backend;
 using zeltest::Mp3Signal;
 
-struct Fixture {
-    std::vector<uint8_t> stream;
-    std::vector<zeltest::Mp3FrameView> frames;
-    std::vector<std::vector<uint8_t>> mainData;
-    explicit Fixture(Mp3Signal signal) {
+struct Fixture : zeltest::PreparedMp3Stream {
+    explicit Fixture(Mp3Signal signal) : PreparedMp3Stream(Prepare(signal)) {}
+    static zeltest::PreparedMp3Stream Prepare(Mp3Signal signal) {
         zeltest::Mp3Encoding e;
         e.signal = signal;
         e.seconds = 2.0;
-        stream = zeltest::MakeMp3Stream(e);
-        frames = zeltest::SplitMp3Frames(stream);
-        mainData = zeltest::AssembleMainData(stream, frames);
+        return zeltest::MakePreparedMp3Stream(e);
     }
 };
 

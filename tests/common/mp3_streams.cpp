@@ -165,4 +165,12 @@ std::vector<std::vector<uint8_t>> AssembleMainData(const std::vector<uint8_t>& s
     return out;
 }
 
+PreparedMp3Stream MakePreparedMp3Stream(const Mp3Encoding& e) {
+    PreparedMp3Stream p;
+    p.stream = MakeMp3Stream(e);
+    p.frames = SplitMp3Frames(p.stream);
+    p.mainData = AssembleMainData(p.stream, p.frames);
+    return p;
+}
+
 }  // namespace zeltest

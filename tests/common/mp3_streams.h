@@ -76,6 +76,17 @@ std::vector<Mp3FrameView> SplitMp3Frames(const std::vector<uint8_t>& stream);
 std::vector<std::vector<uint8_t>> AssembleMainData(const std::vector<uint8_t>& stream,
                                                    const std::vector<Mp3FrameView>& frames);
 
+// A stream as the Layer III decoders take it: its frames split and each frame's main data
+// assembled.
+struct PreparedMp3Stream {
+    std::vector<uint8_t> stream;
+    std::vector<Mp3FrameView> frames;
+    std::vector<std::vector<uint8_t>> mainData;
+};
+
+// The lame stream of the encoding (MakeMp3Stream), split and assembled.
+PreparedMp3Stream MakePreparedMp3Stream(const Mp3Encoding& e);
+
 }  // namespace zeltest
 
 #endif  // ZELAC_TESTS_COMMON_MP3_STREAMS_H
