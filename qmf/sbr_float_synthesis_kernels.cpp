@@ -128,15 +128,22 @@ void SbrSynthesisModulateInterleaved(const float* x, const ComplexFftSpec* fft, 
 
 // The orthonormal DCT-II y of X gives v(32 + m) = y(m) / (32 s(m)), s(0) = 1/8 and
 // s(m) = sqrt2/8, and the cosine's symmetries the rest: v(32 - m) = v(32 + m), v(96 + m) =
-// -v(96 - m).
+// -v(96 - m). Four values a store: v[32 ..95] in order, v[0 .. 31] and v[97 .. 127] from
+// reversed runs of y (the last store of the second overlaps the one before by one value).
 void SbrSynthesisModulateReal(const float* x, const DctForwardSpec* dct, uint8_t* work, float* v) {
     static constexpr float kRoot2By8 = 0.176776695296636881f;
     alignas(16) float y[64];
     DctForward(x, y, dct, work);
-    v[32] = y[0] * 0.25f;
-    for (int m = 1; m < 64; ++m) v[32 + m] = kRoot2By8 * y[m];
-    for (int m = 1; m <= 32; ++m) v[32 - m] = v[32 + m];
-    for (int m = 1; m < 32; ++m) v[96 + m] = -v[96 - m];
+    const V k = _mm_set1_ps(kRoot2By8);
+    const V sign = _mm_set1_ps(-0.0f);
+    Store(v + 32, _mm_mul_ps(_mm_load_ps(y), _mm_setr_ps(0.25f, kRoot2By8, kRoot2By8, kRoot2By8)));
+    for (int b = 1; b < 16; ++b) Store(v + 32 + 4 * b, _mm_mul_ps(k, _mm_load_ps(y + 4 * b)));
+    // v[i] = v[64 - i] = k y[32 - i], i = 0..31.
+    for (int b = 0; b < 8; ++b) Store(v + 4 * b, Reverse(_mm_mul_ps(k, Load(y + 29 - 4 * b))));
+    // v[96 + m] = -k y[64 - m], m = 1..31, in runs starting at m = 1, 5, .., 25 and 28.
+    for (int m = 1; m < 32; m = (m == 25 ? 28 : m + 4)) {
+        Store(v + 96 + m, _mm_xor_ps(Reverse(_mm_mul_ps(k, Load(y + 61 - m))), sign));
+    }
 }
 
 }  // namespace zel
