@@ -96,6 +96,31 @@ inline void StorePair(const Unfolded& u, const Unfolded& w, int q, float* v) {
 
 }  // namespace
 
+namespace {
+
+// The transforms and the unfolding, once za and zb hold the pre-rotated sequences of A and B.
+void TransformAndUnfold(const float* za, const float* zb, const ComplexFftSpec* fft, uint8_t* work,
+                        float* v) {
+    alignas(16) float fa[64], fb[64];
+    ComplexFftForward(za, fa, fft, work);
+    ComplexFftForward(zb, fb, fft, work);
+    for (int q = 0; q < 4; ++q) StorePair(UnfoldBlock(fa, fb, q), UnfoldBlock(fa, fb, 7 - q), q, v);
+}
+
+// Complex values 8q, 8q + 2, .., 8q + 6 of interleaved x as (re, im) of four lanes; with
+// odd = true values 8q + 1, .., 8q + 7.
+template <bool odd>
+inline void Alternate(const float* x, int q, V& re, V& im) {
+    constexpr int kPick = odd ? _MM_SHUFFLE(3, 2, 3, 2) : _MM_SHUFFLE(1, 0, 1, 0);
+    const float* p = x + 16 * q;
+    const V a = _mm_shuffle_ps(Load(p), Load(p + 4), kPick);
+    const V b = _mm_shuffle_ps(Load(p + 8), Load(p + 12), kPick);
+    re = Evens(a, b);
+    im = Odds(a, b);
+}
+
+}  // namespace
+
 void SbrSynthesisModulateComplex(const float* xr, const float* xi, const ComplexFftSpec* fft,
                                  uint8_t* work, float* v) {
     alignas(16) float za[64], zb[64];
@@ -108,22 +133,21 @@ void SbrSynthesisModulateComplex(const float* xr, const float* xi, const Complex
         PreRotate(re, reHigh, q, za);
         PreRotate(imHigh, im, q, zb);  // the reversed sequence: x'[2n] = Xi[63 - 2n]
     }
-    alignas(16) float fa[64], fb[64];
-    ComplexFftForward(za, fa, fft, work);
-    ComplexFftForward(zb, fb, fft, work);
-    for (int q = 0; q < 4; ++q) StorePair(UnfoldBlock(fa, fb, q), UnfoldBlock(fa, fb, 7 - q), q, v);
+    TransformAndUnfold(za, zb, fft, work, v);
 }
 
+// The same pre-rotation read straight from the interleaved values.
 void SbrSynthesisModulateInterleaved(const float* x, const ComplexFftSpec* fft, uint8_t* work,
                                      float* v) {
-    alignas(16) float re[64], im[64];
-    for (int q = 0; q < 16; ++q) {
-        const V p0 = Load(x + 8 * q);
-        const V p1 = Load(x + 8 * q + 4);
-        _mm_store_ps(re + 4 * q, Evens(p0, p1));
-        _mm_store_ps(im + 4 * q, Odds(p0, p1));
+    alignas(16) float za[64], zb[64];
+    for (int q = 0; q < 8; ++q) {
+        V re, im, reHigh, imHigh;
+        Alternate<false>(x, q, re, im);             // values 2n
+        Alternate<true>(x, 7 - q, reHigh, imHigh);  // values 63 - 2n, in reverse
+        PreRotate(re, Reverse(reHigh), q, za);
+        PreRotate(Reverse(imHigh), im, q, zb);
     }
-    SbrSynthesisModulateComplex(re, im, fft, work, v);
+    TransformAndUnfold(za, zb, fft, work, v);
 }
 
 // The orthonormal DCT-II y of X gives v(32 + m) = y(m) / (32 s(m)), s(0) = 1/8 and
