@@ -79,15 +79,23 @@ void SbrDownModulateComplex(const float* xr, const float* xi, const ComplexFftSp
 }
 
 // v(16 + m) = y(m) / (32 s(m)), s(0) = 1/(4 sqrt2), s(m) = 1/4; v(16 - m) = v(16 + m),
-// v(48 + m) = -v(48 - m).
+// v(48 + m) = -v(48 - m). Four values a store: v[16 .. 47] in order, v[0 .. 15] and
+// v[49 .. 63] from reversed runs of y (the last store of the second overlaps the one before by
+// one value).
 void SbrDownModulateReal(const float* x, const DctForwardSpec* dct, uint8_t* work, float* v) {
     static constexpr float kRoot2By8 = 0.176776695296636881f;
     alignas(16) float y[32];
     DctForward(x, y, dct, work);
-    v[16] = kRoot2By8 * y[0];
-    for (int m = 1; m < 32; ++m) v[16 + m] = y[m] * 0.125f;
-    for (int m = 1; m <= 16; ++m) v[16 - m] = v[16 + m];
-    for (int m = 1; m < 16; ++m) v[48 + m] = -v[48 - m];
+    const V k = _mm_set1_ps(0.125f);
+    const V sign = _mm_set1_ps(-0.0f);
+    Store(v + 16, _mm_mul_ps(_mm_load_ps(y), _mm_setr_ps(kRoot2By8, 0.125f, 0.125f, 0.125f)));
+    for (int b = 1; b < 8; ++b) Store(v + 16 + 4 * b, _mm_mul_ps(_mm_load_ps(y + 4 * b), k));
+    // v[i] = v[32 - i] = y[16 - i] / 8, i = 0..15.
+    for (int b = 0; b < 4; ++b) Store(v + 4 * b, Reverse(_mm_mul_ps(Load(y + 13 - 4 * b), k)));
+    // v[48 + m] = -y[32 - m] / 8, m = 1..15, in runs starting at m = 1, 5, 9 and 12.
+    for (int m = 1; m < 16; m = (m == 9 ? 12 : m + 4)) {
+        Store(v + 48 + m, _mm_xor_ps(Reverse(_mm_mul_ps(Load(y + 29 - m), k)), sign));
+    }
 }
 
 }  // namespace zel
