@@ -10,17 +10,28 @@ namespace {
 
 using namespace qmflanes;
 
+// The ten runs of N line values a slot reads start at fixed offsets from p; each is found once
+// (one conditional wrap, p < 20 N) and then read linearly. The sums keep their order: for each
+// output, from zero, term c v0 then c v1 for j = 0..4.
 template <int N>
 void WindowSlot(const float* delay, int32_t p, const float* window, float* out) {
     constexpr int32_t kDelay = 20 * N;
+    const float* v[10];
+    for (int j = 0; j < 5; ++j) {
+        int32_t a = p + 4 * N * j;
+        int32_t b = a + 3 * N;
+        if (a >= kDelay) a -= kDelay;
+        if (b >= kDelay) b -= kDelay;
+        v[2 * j] = delay + a;
+        v[2 * j + 1] = delay + b;
+    }
     for (int q = 0; q < N / 4; ++q) {
         V acc = _mm_setzero_ps();
+#pragma GCC unroll 5
         for (int j = 0; j < 5; ++j) {
-            const float* v0 = delay + (p + 4 * N * j) % kDelay;
-            const float* v1 = delay + (p + 4 * N * j + 3 * N) % kDelay;
-            const float* c = window + 2 * N * j;
-            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + 4 * q), Load(v0 + 4 * q)));
-            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + N + 4 * q), Load(v1 + 4 * q)));
+            const float* c = window + 2 * N * j + 4 * q;
+            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c), Load(v[2 * j] + 4 * q)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(Load(c + N), Load(v[2 * j + 1] + 4 * q)));
         }
         Store(out + 4 * q, acc);
     }

@@ -324,6 +324,33 @@ TEST_P(SbrFloatSynthesis, DelayLinePositionAndFirstSlot) {
     }
 }
 
+// Each slot's output is the window over the bank's own delay line summed in float in a fixed
+// order (for each sample from zero: c v0 then c v1 for j = 0..4), bit for bit, at every position
+// of a full turn of the line and past it, so across each wrap of the ten runs read.
+TEST_P(SbrFloatSynthesis, WindowSumsTheLineInOrder) {
+    for (const Case& c : AllBanks()) {
+        SCOPED_TRACE(Name(c));
+        const std::vector<float> w = WindowFor(c.down);
+        SynBank bank(c.down, c.form);
+        const int n = bank.samples(), len = 20 * n;
+        const Bands b(n, 23, 13);
+        std::vector<float> out(n);
+        for (int l = 0; l < 23; ++l) {
+            const int p = bank.position();
+            ASSERT_EQ(bank.Run(b, l, 1, out.data(), w.data()), StatusOk);
+            const float* d = bank.m.delay();
+            for (int k = 0; k < n; ++k) {
+                float s = 0.0f;
+                for (int j = 0; j < 5; ++j) {
+                    s += w[2 * n * j + k] * d[(p + 4 * n * j + k) % len];
+                    s += w[2 * n * j + n + k] * d[(p + 4 * n * j + 3 * n + k) % len];
+                }
+                ASSERT_EQ(std::memcmp(&s, &out[k], sizeof s), 0) << l << " " << k;
+            }
+        }
+    }
+}
+
 // The down-sampled bank on the even taps equals the 64-band bank at even samples when bands
 // 32..63 are zero: two independent routes (a 64-point inverse FFT against two DCT-IVs; DCT-II
 // of 32 against DCT-II of 64).
