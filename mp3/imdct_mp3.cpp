@@ -71,15 +71,33 @@ struct Granule {
 
 // The unconverted outputs of subbands s and s + 1 (s even): zeros from n on; a mixed block's
 // two long subbands take the normal window, the others their block type's (2: short).
+int32_t PairWindow(const Granule& g, int32_t s) { return s < 2 && g.mixed == 1 ? 0 : g.blockType; }
+
+const int32_t* SubbandInput(const Granule& g, int32_t s) { return s < g.n ? g.xr + 18 * s : kSilentSubbandMP3; }
+
 void PairOutputs(const Granule& g, int32_t s, __m128d* y) {
     if (s >= g.n) {
         for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_pd();
         return;
     }
-    const int32_t* b = s + 1 < g.n ? g.xr + 18 * (s + 1) : kSilentSubbandMP3;
-    int32_t window = g.blockType;
-    if (s < 2 && g.mixed == 1) window = 0;
-    InverseSubbandPairMP3(g.xr + 18 * s, b, window, y);
+    InverseSubbandPairMP3(g.xr + 18 * s, SubbandInput(g, s + 1), PairWindow(g, s), y);
+}
+
+// The converted outputs of subbands s .. s + 3 (s < n). Two long pairs go through the quad
+// kernel (a silent pair's transform of zeros converts to the zeros it stands for); a pair of
+// short blocks through the pair transforms and one conversion.
+void QuadOutputs(const Granule& g, int32_t s, __m128i* y) {
+    const int32_t wLo = PairWindow(g, s), wHi = s + 2 < g.n ? PairWindow(g, s + 2) : 0;
+    if (wLo != 2 && wHi != 2) {
+        const int32_t* rows[4];
+        for (int32_t i = 0; i < 4; ++i) rows[i] = SubbandInput(g, s + i);
+        InverseLongQuadMP3(rows, kImdctMP3.longOut[wLo], kImdctMP3.longOut[wHi], y);
+        return;
+    }
+    __m128d lo[36], hi[36];
+    PairOutputs(g, s, lo);
+    PairOutputs(g, s + 2, hi);
+    for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
 }
 
 // rows[0..3] (18 values each) as the 18 columns col[t] = (rows[0][t], ..., rows[3][t]).
@@ -137,10 +155,7 @@ inline __m128i OverlapAdd(__m128i a, __m128i b, __m128i negate) {
 void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
     __m128i y[36], old[18];
     if (s < g.n) {
-        __m128d lo[36], hi[36];
-        PairOutputs(g, s, lo);
-        PairOutputs(g, s + 2, hi);
-        for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
+        QuadOutputs(g, s, y);
     } else {
         for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_si128();  // only overlap to flush
     }

@@ -31,6 +31,11 @@ void AliasReduceMP3(int32_t* xr, int32_t n);
 // operations in the same order whatever the other lane holds.
 void InverseSubbandPairMP3(const int32_t* a, const int32_t* b, int32_t window, __m128d* y);
 
+// The 36 converted samples of four long subbands rows[0..3] (lanes 0..3), the first two with
+// output factors fLo (a row of longOut), the others with fHi: each lane is
+// RoundSaturateUnderMode of InverseSubbandPairMP3's, without storing the doubles between.
+void InverseLongQuadMP3(const int32_t* const* rows, const double* fLo, const double* fHi, __m128i* y);
+
 // 18 zeros: the input of a subband that holds no signal.
 extern const int32_t kSilentSubbandMP3[18];
 

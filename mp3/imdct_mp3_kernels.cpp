@@ -67,13 +67,13 @@ void Dct3NineTwice(const __m128d* g, const __m128d* h, __m128d* d, __m128d* e) {
     e[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(h[0], h[2]), h[4]), h[6]), h[8]);
 }
 
-// The 36-point transform: y[j] = f[j] x (read-out j of the 18-point DCT-III of u), where the
-// read-out places w[n] = p and w[17 - n] = q at 8 - n, 9 + n (q) and 26 - n, 27 + n (p).
-void LongPair(const __m128d* x, const double* f, __m128d* y) {
+// The two 9-point DCT-IIIs of the 36-point transform, de of the even u and dd of the folded odd
+// u, where u[k] = x[k] + x[k - 1].
+void LongHalves(const __m128d* x, __m128d* de, __m128d* dd) {
     __m128d u[18];
     u[0] = x[0];
     for (int32_t k = 1; k < 18; ++k) u[k] = _mm_add_pd(x[k], x[k - 1]);
-    __m128d ge[9], go[9], de[9], dd[9];
+    __m128d ge[9], go[9];
     ge[0] = u[0];
     go[0] = u[1];
     for (int32_t m = 1; m < 9; ++m) {
@@ -81,9 +81,23 @@ void LongPair(const __m128d* x, const double* f, __m128d* y) {
         go[m] = _mm_add_pd(u[2 * m + 1], u[2 * m - 1]);
     }
     Dct3NineTwice(ge, go, de, dd);
+}
+
+// w[n] = p and w[17 - n] = q of the 18-point DCT-III, from the halves.
+inline void LongReadOut(const __m128d* de, const __m128d* dd, int32_t n, __m128d* p, __m128d* q) {
+    const __m128d odd = _mm_mul_pd(dd[n], Dup(kImdctMP3.odd9 + n));
+    *p = _mm_add_pd(de[n], odd);
+    *q = _mm_sub_pd(de[n], odd);
+}
+
+// The 36-point transform: y[j] = f[j] x (read-out j of the 18-point DCT-III of u), where the
+// read-out places w[n] = p and w[17 - n] = q at 8 - n, 9 + n (q) and 26 - n, 27 + n (p).
+void LongPair(const __m128d* x, const double* f, __m128d* y) {
+    __m128d de[9], dd[9];
+    LongHalves(x, de, dd);
     for (int32_t n = 0; n < 9; ++n) {
-        const __m128d odd = _mm_mul_pd(dd[n], Dup(kImdctMP3.odd9 + n));
-        const __m128d p = _mm_add_pd(de[n], odd), q = _mm_sub_pd(de[n], odd);
+        __m128d p, q;
+        LongReadOut(de, dd, n, &p, &q);
         y[8 - n] = _mm_mul_pd(Dup(f + 8 - n), q);
         y[9 + n] = _mm_mul_pd(Dup(f + 9 + n), q);
         y[26 - n] = _mm_mul_pd(Dup(f + 26 - n), p);
@@ -134,6 +148,35 @@ void InverseSubbandPairMP3(const int32_t* a, const int32_t* b, int32_t window, _
         ShortPair(x, y);
     else
         LongPair(x, kImdctMP3.longOut[window], y);
+}
+
+namespace {
+
+// Output j of two long pairs, converted: (fLo[j] lo, fHi[j] hi).
+inline __m128i ScaledQuad(const double* fLo, const double* fHi, int32_t j, __m128d lo, __m128d hi) {
+    return RoundSaturateUnderMode4(_mm_mul_pd(Dup(fLo + j), lo), _mm_mul_pd(Dup(fHi + j), hi));
+}
+
+}  // namespace
+
+void InverseLongQuadMP3(const int32_t* const* rows, const double* fLo, const double* fHi, __m128i* y) {
+    __m128d deLo[9], ddLo[9], deHi[9], ddHi[9];
+    {
+        __m128d x[18];
+        LoadPair(rows[0], rows[1], x);
+        LongHalves(x, deLo, ddLo);
+        LoadPair(rows[2], rows[3], x);
+        LongHalves(x, deHi, ddHi);
+    }
+    for (int32_t n = 0; n < 9; ++n) {
+        __m128d pLo, qLo, pHi, qHi;
+        LongReadOut(deLo, ddLo, n, &pLo, &qLo);
+        LongReadOut(deHi, ddHi, n, &pHi, &qHi);
+        y[8 - n] = ScaledQuad(fLo, fHi, 8 - n, qLo, qHi);
+        y[9 + n] = ScaledQuad(fLo, fHi, 9 + n, qLo, qHi);
+        y[26 - n] = ScaledQuad(fLo, fHi, 26 - n, pLo, pHi);
+        y[27 + n] = ScaledQuad(fLo, fHi, 27 + n, pLo, pHi);
+    }
 }
 
 // Per boundary s, four butterflies at a time: u = xr[18s - 1 - i] (read backwards) and
