@@ -136,17 +136,28 @@ void StoreColumns(const __m128i* col, int32_t* const* rows) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[3] + 16), _mm_srli_si128(c, 8));
 }
 
-// a + b, negated in the lanes of `negate` (all ones there), as the exact result saturated to
-// int32. The wrapped sum is exact unless a and b share a sign it lacks; then it lies beyond the
-// rail of a's sign. Its negation is ~r + 1, except that the negation of an overflowed sum or of
-// INT32_MIN lies beyond the opposite rail, ~r.
-inline __m128i OverlapAdd(__m128i a, __m128i b, __m128i negate) {
+// a + b as the exact result saturated to int32, and in *over all ones where it overflowed. The
+// wrapped sum is exact unless a and b share a sign it lacks; then it lies beyond the rail of a's
+// sign.
+inline __m128i SaturatedAdd(__m128i a, __m128i b, __m128i* over) {
     const __m128i sum = _mm_add_epi32(a, b);
-    const __m128i over = _mm_srai_epi32(_mm_andnot_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, sum)), 31);
+    *over = _mm_srai_epi32(_mm_andnot_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, sum)), 31);
     const __m128i rail = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
-    const __m128i r = _mm_or_si128(_mm_and_si128(over, rail), _mm_andnot_si128(over, sum));
+    return _mm_or_si128(_mm_and_si128(*over, rail), _mm_andnot_si128(*over, sum));
+}
+
+// a + b, negated in the lanes of `negate` (all ones there), as the exact result saturated to
+// int32. The negation of the saturated r is ~r + 1, except that the negation of an overflowed
+// sum or of INT32_MIN lies beyond the opposite rail, ~r.
+inline __m128i OverlapAddNegated(__m128i a, __m128i b, __m128i negate) {
+    __m128i over;
+    const __m128i r = SaturatedAdd(a, b, &over);
     const __m128i keep = _mm_or_si128(over, _mm_cmpeq_epi32(r, _mm_set1_epi32(INT32_MIN)));
     return _mm_sub_epi32(_mm_xor_si128(r, negate), _mm_andnot_si128(keep, negate));
+}
+
+inline void StoreSlot(int32_t* pDstY, int32_t t, int32_t s, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), v);
 }
 
 // Subbands s .. s + 3 (s a multiple of 4, s < m): transforms, overlap-add with the overlap of
@@ -169,10 +180,11 @@ void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, in
     }
     LoadColumns(in, old);
     StoreColumns(y + 18, out);
-    const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0), none = _mm_setzero_si128();
-    for (int32_t t = 0; t < 18; ++t) {
-        const __m128i v = OverlapAdd(y[t], old[t], (t & 1) ? oddLanes : none);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), v);
+    const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0);
+    for (int32_t t = 0; t < 18; t += 2) {
+        __m128i over;
+        StoreSlot(pDstY, t, s, SaturatedAdd(y[t], old[t], &over));
+        StoreSlot(pDstY, t + 1, s, OverlapAddNegated(y[t + 1], old[t + 1], oddLanes));
     }
 }
 
