@@ -97,7 +97,7 @@ void QuadOutputs(const Granule& g, int32_t s, __m128i* y) {
     __m128d lo[36], hi[36];
     PairOutputs(g, s, lo);
     PairOutputs(g, s + 2, hi);
-    for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
+    for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateFinite4(lo[j], hi[j]);
 }
 
 // rows[0..3] (18 values each) as the 18 columns col[t] = (rows[0][t], ..., rows[3][t]).

@@ -7,7 +7,17 @@
 
 #include <cstdint>
 
+#include "mp3/round_under_mode.h"
+
 namespace zel {
+
+// RoundSaturateUnderMode4 for values that are never NaN (every double of these transforms is
+// a finite combination of int32 inputs): with the bound as min's second operand the value's
+// register takes the result, and the bound stays in its own without a copy per conversion.
+inline __m128i RoundSaturateFinite4(__m128d lo, __m128d hi) {
+    const __m128d bound = _mm_set1_pd(kInt32MaxDouble);
+    return RoundUnderMode4(_mm_min_pd(lo, bound), _mm_min_pd(hi, bound));
+}
 
 // Factors of the inverse transforms, built when the library loads.
 struct ImdctTablesMP3 {

@@ -154,7 +154,7 @@ namespace {
 
 // Output j of two long pairs, converted: (fLo[j] lo, fHi[j] hi).
 inline __m128i ScaledQuad(const double* fLo, const double* fHi, int32_t j, __m128d lo, __m128d hi) {
-    return RoundSaturateUnderMode4(_mm_mul_pd(Dup(fLo + j), lo), _mm_mul_pd(Dup(fHi + j), hi));
+    return RoundSaturateFinite4(_mm_mul_pd(Dup(fLo + j), lo), _mm_mul_pd(Dup(fHi + j), hi));
 }
 
 }  // namespace
@@ -197,8 +197,8 @@ void AliasReduceMP3(int32_t* xr, int32_t n) {
                 nu[h] = _mm_sub_pd(_mm_mul_pd(u[h], cs), _mm_mul_pd(d[h], ca));
                 nd[h] = _mm_add_pd(_mm_mul_pd(d[h], cs), _mm_mul_pd(u[h], ca));
             }
-            _mm_storeu_si128(up, _mm_shuffle_epi32(RoundSaturateUnderMode4(nu[0], nu[1]), 0x1B));
-            _mm_storeu_si128(down, RoundSaturateUnderMode4(nd[0], nd[1]));
+            _mm_storeu_si128(up, _mm_shuffle_epi32(RoundSaturateFinite4(nu[0], nu[1]), 0x1B));
+            _mm_storeu_si128(down, RoundSaturateFinite4(nd[0], nd[1]));
         }
     }
 }
