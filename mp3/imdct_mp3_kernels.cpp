@@ -44,15 +44,19 @@ void LoadPair(const int32_t* a, const int32_t* b, __m128d* x) {
 // The 9-point DCT-III d[n] = sum over m of g[m] cos(pi/9 m (n + 1/2)) of two sequences g and h
 // at once (into d and e), from the symmetry d[8 - n] = even-m part - odd-m part.
 void Dct3NineTwice(const __m128d* g, const __m128d* h, __m128d* d, __m128d* e) {
+// Fully unrolled: the loop overhead was a fifth of the transform.
+#pragma GCC unroll 4
     for (int32_t n = 0; n < 4; ++n) {
         const double* c = kImdctMP3.cos9[n];
         __m128d ge = g[0], go = _mm_mul_pd(g[1], Dup(c + 1));
         __m128d he = h[0], ho = _mm_mul_pd(h[1], Dup(c + 1));
+#pragma GCC unroll 4
         for (int32_t m = 2; m < 9; m += 2) {
             const __m128d cm = Dup(c + m);
             ge = _mm_add_pd(ge, _mm_mul_pd(g[m], cm));
             he = _mm_add_pd(he, _mm_mul_pd(h[m], cm));
         }
+#pragma GCC unroll 3
         for (int32_t m = 3; m < 9; m += 2) {
             const __m128d cm = Dup(c + m);
             go = _mm_add_pd(go, _mm_mul_pd(g[m], cm));
@@ -72,10 +76,12 @@ void Dct3NineTwice(const __m128d* g, const __m128d* h, __m128d* d, __m128d* e) {
 void LongHalves(const __m128d* x, __m128d* de, __m128d* dd) {
     __m128d u[18];
     u[0] = x[0];
+#pragma GCC unroll 17
     for (int32_t k = 1; k < 18; ++k) u[k] = _mm_add_pd(x[k], x[k - 1]);
     __m128d ge[9], go[9];
     ge[0] = u[0];
     go[0] = u[1];
+#pragma GCC unroll 8
     for (int32_t m = 1; m < 9; ++m) {
         ge[m] = u[2 * m];
         go[m] = _mm_add_pd(u[2 * m + 1], u[2 * m - 1]);
