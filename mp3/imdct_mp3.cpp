@@ -102,6 +102,7 @@ void QuadOutputs(const Granule& g, int32_t s, __m128i* y) {
 
 // rows[0..3] (18 values each) as the 18 columns col[t] = (rows[0][t], ..., rows[3][t]).
 void LoadColumns(const int32_t* const* rows, __m128i* col) {
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 16; t += 4) {
         __m128i r[4];
         for (int32_t i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + t));
@@ -121,6 +122,7 @@ void LoadColumns(const int32_t* const* rows, __m128i* col) {
 
 // The columns col[0..17] back into rows[0..3].
 void StoreColumns(const __m128i* col, int32_t* const* rows) {
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 16; t += 4) {
         const __m128i a = _mm_unpacklo_epi32(col[t], col[t + 1]), b = _mm_unpacklo_epi32(col[t + 2], col[t + 3]);
         const __m128i c = _mm_unpackhi_epi32(col[t], col[t + 1]), d = _mm_unpackhi_epi32(col[t + 2], col[t + 3]);
@@ -181,6 +183,7 @@ void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, in
     LoadColumns(in, old);
     StoreColumns(y + 18, out);
     const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0);
+#pragma GCC unroll 9
     for (int32_t t = 0; t < 18; t += 2) {
         __m128i over;
         StoreSlot(pDstY, t, s, SaturatedAdd(y[t], old[t], &over));

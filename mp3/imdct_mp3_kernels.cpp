@@ -26,6 +26,7 @@ inline __m128d Dup(const double* p) { return _mm_loaddup_pd(p); }
 
 // x[k] = (a[k], b[k]) as doubles, k = 0..17.
 void LoadPair(const int32_t* a, const int32_t* b, __m128d* x) {
+#pragma GCC unroll 4
     for (int32_t k = 0; k < 16; k += 4) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
@@ -174,6 +175,7 @@ void InverseLongQuadMP3(const int32_t* const* rows, const double* fLo, const dou
         LoadPair(rows[2], rows[3], x);
         LongHalves(x, deHi, ddHi);
     }
+#pragma GCC unroll 9
     for (int32_t n = 0; n < 9; ++n) {
         __m128d pLo, qLo, pHi, qHi;
         LongReadOut(deLo, ddLo, n, &pLo, &qLo);
