@@ -192,6 +192,7 @@ void InverseLongQuadMP3(const int32_t* const* rows, const double* fLo, const dou
 void AliasReduceMP3(int32_t* xr, int32_t n) {
     const int32_t last = n > 2 ? n : 2;
     for (int32_t s = 1; s < last; ++s) {
+#pragma GCC unroll 2
         for (int32_t i = 0; i < 8; i += 4) {
             __m128i* up = reinterpret_cast<__m128i*>(xr + 18 * s - 4 - i);
             __m128i* down = reinterpret_cast<__m128i*>(xr + 18 * s + i);
@@ -199,6 +200,7 @@ void AliasReduceMP3(int32_t* xr, int32_t n) {
             const __m128d u[2] = {_mm_cvtepi32_pd(u4), _mm_cvtepi32_pd(_mm_srli_si128(u4, 8))};
             const __m128d d[2] = {_mm_cvtepi32_pd(d4), _mm_cvtepi32_pd(_mm_srli_si128(d4, 8))};
             __m128d nu[2], nd[2];
+#pragma GCC unroll 2
             for (int32_t h = 0; h < 2; ++h) {
                 const __m128d cs = _mm_loadu_pd(kImdctMP3.cs + i + 2 * h);
                 const __m128d ca = _mm_loadu_pd(kImdctMP3.ca + i + 2 * h);
