@@ -71,19 +71,38 @@ struct Granule {
 
 // The unconverted outputs of subbands s and s + 1 (s even): zeros from n on; a mixed block's
 // two long subbands take the normal window, the others their block type's (2: short).
+int32_t PairWindow(const Granule& g, int32_t s) { return s < 2 && g.mixed == 1 ? 0 : g.blockType; }
+
+const int32_t* SubbandInput(const Granule& g, int32_t s) { return s < g.n ? g.xr + 18 * s : kSilentSubbandMP3; }
+
 void PairOutputs(const Granule& g, int32_t s, __m128d* y) {
     if (s >= g.n) {
         for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_pd();
         return;
     }
-    const int32_t* b = s + 1 < g.n ? g.xr + 18 * (s + 1) : kSilentSubbandMP3;
-    int32_t window = g.blockType;
-    if (s < 2 && g.mixed == 1) window = 0;
-    InverseSubbandPairMP3(g.xr + 18 * s, b, window, y);
+    InverseSubbandPairMP3(g.xr + 18 * s, SubbandInput(g, s + 1), PairWindow(g, s), y);
+}
+
+// The converted outputs of subbands s .. s + 3 (s < n). Two long pairs go through the quad
+// kernel (a silent pair's transform of zeros converts to the zeros it stands for); a pair of
+// short blocks through the pair transforms and one conversion.
+void QuadOutputs(const Granule& g, int32_t s, __m128i* y) {
+    const int32_t wLo = PairWindow(g, s), wHi = s + 2 < g.n ? PairWindow(g, s + 2) : 0;
+    if (wLo != 2 && wHi != 2) {
+        const int32_t* rows[4];
+        for (int32_t i = 0; i < 4; ++i) rows[i] = SubbandInput(g, s + i);
+        InverseLongQuadMP3(rows, kImdctMP3.longOut[wLo], kImdctMP3.longOut[wHi], y);
+        return;
+    }
+    __m128d lo[36], hi[36];
+    PairOutputs(g, s, lo);
+    PairOutputs(g, s + 2, hi);
+    for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateFinite4(lo[j], hi[j]);
 }
 
 // rows[0..3] (18 values each) as the 18 columns col[t] = (rows[0][t], ..., rows[3][t]).
 void LoadColumns(const int32_t* const* rows, __m128i* col) {
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 16; t += 4) {
         __m128i r[4];
         for (int32_t i = 0; i < 4; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + t));
@@ -103,6 +122,7 @@ void LoadColumns(const int32_t* const* rows, __m128i* col) {
 
 // The columns col[0..17] back into rows[0..3].
 void StoreColumns(const __m128i* col, int32_t* const* rows) {
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 16; t += 4) {
         const __m128i a = _mm_unpacklo_epi32(col[t], col[t + 1]), b = _mm_unpacklo_epi32(col[t + 2], col[t + 3]);
         const __m128i c = _mm_unpackhi_epi32(col[t], col[t + 1]), d = _mm_unpackhi_epi32(col[t + 2], col[t + 3]);
@@ -118,17 +138,28 @@ void StoreColumns(const __m128i* col, int32_t* const* rows) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[3] + 16), _mm_srli_si128(c, 8));
 }
 
-// a + b, negated in the lanes of `negate` (all ones there), as the exact result saturated to
-// int32. The wrapped sum is exact unless a and b share a sign it lacks; then it lies beyond the
-// rail of a's sign. Its negation is ~r + 1, except that the negation of an overflowed sum or of
-// INT32_MIN lies beyond the opposite rail, ~r.
-inline __m128i OverlapAdd(__m128i a, __m128i b, __m128i negate) {
+// a + b as the exact result saturated to int32, and in *over all ones where it overflowed. The
+// wrapped sum is exact unless a and b share a sign it lacks; then it lies beyond the rail of a's
+// sign.
+inline __m128i SaturatedAdd(__m128i a, __m128i b, __m128i* over) {
     const __m128i sum = _mm_add_epi32(a, b);
-    const __m128i over = _mm_srai_epi32(_mm_andnot_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, sum)), 31);
+    *over = _mm_srai_epi32(_mm_andnot_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, sum)), 31);
     const __m128i rail = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
-    const __m128i r = _mm_or_si128(_mm_and_si128(over, rail), _mm_andnot_si128(over, sum));
+    return _mm_or_si128(_mm_and_si128(*over, rail), _mm_andnot_si128(*over, sum));
+}
+
+// a + b, negated in the lanes of `negate` (all ones there), as the exact result saturated to
+// int32. The negation of the saturated r is ~r + 1, except that the negation of an overflowed
+// sum or of INT32_MIN lies beyond the opposite rail, ~r.
+inline __m128i OverlapAddNegated(__m128i a, __m128i b, __m128i negate) {
+    __m128i over;
+    const __m128i r = SaturatedAdd(a, b, &over);
     const __m128i keep = _mm_or_si128(over, _mm_cmpeq_epi32(r, _mm_set1_epi32(INT32_MIN)));
     return _mm_sub_epi32(_mm_xor_si128(r, negate), _mm_andnot_si128(keep, negate));
+}
+
+inline void StoreSlot(int32_t* pDstY, int32_t t, int32_t s, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), v);
 }
 
 // Subbands s .. s + 3 (s a multiple of 4, s < m): transforms, overlap-add with the overlap of
@@ -137,10 +168,7 @@ inline __m128i OverlapAdd(__m128i a, __m128i b, __m128i negate) {
 void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
     __m128i y[36], old[18];
     if (s < g.n) {
-        __m128d lo[36], hi[36];
-        PairOutputs(g, s, lo);
-        PairOutputs(g, s + 2, hi);
-        for (int32_t j = 0; j < 36; ++j) y[j] = RoundSaturateUnderMode4(lo[j], hi[j]);
+        QuadOutputs(g, s, y);
     } else {
         for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_si128();  // only overlap to flush
     }
@@ -154,10 +182,12 @@ void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, in
     }
     LoadColumns(in, old);
     StoreColumns(y + 18, out);
-    const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0), none = _mm_setzero_si128();
-    for (int32_t t = 0; t < 18; ++t) {
-        const __m128i v = OverlapAdd(y[t], old[t], (t & 1) ? oddLanes : none);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), v);
+    const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0);
+#pragma GCC unroll 9
+    for (int32_t t = 0; t < 18; t += 2) {
+        __m128i over;
+        StoreSlot(pDstY, t, s, SaturatedAdd(y[t], old[t], &over));
+        StoreSlot(pDstY, t + 1, s, OverlapAddNegated(y[t + 1], old[t + 1], oddLanes));
     }
 }
 

@@ -7,7 +7,17 @@
 
 #include <cstdint>
 
+#include "mp3/round_under_mode.h"
+
 namespace zel {
+
+// RoundSaturateUnderMode4 for values that are never NaN (every double of these transforms is
+// a finite combination of int32 inputs): with the bound as min's second operand the value's
+// register takes the result, and the bound stays in its own without a copy per conversion.
+inline __m128i RoundSaturateFinite4(__m128d lo, __m128d hi) {
+    const __m128d bound = _mm_set1_pd(kInt32MaxDouble);
+    return RoundUnderMode4(_mm_min_pd(lo, bound), _mm_min_pd(hi, bound));
+}
 
 // Factors of the inverse transforms, built when the library loads.
 struct ImdctTablesMP3 {
@@ -30,6 +40,11 @@ void AliasReduceMP3(int32_t* xr, int32_t n);
 // three 12-point transforms of each [3][6] input. Each lane is computed alone, with the same
 // operations in the same order whatever the other lane holds.
 void InverseSubbandPairMP3(const int32_t* a, const int32_t* b, int32_t window, __m128d* y);
+
+// The 36 converted samples of four long subbands rows[0..3] (lanes 0..3), the first two with
+// output factors fLo (a row of longOut), the others with fHi: each lane is
+// RoundSaturateUnderMode of InverseSubbandPairMP3's, without storing the doubles between.
+void InverseLongQuadMP3(const int32_t* const* rows, const double* fLo, const double* fHi, __m128i* y);
 
 // 18 zeros: the input of a subband that holds no signal.
 extern const int32_t kSilentSubbandMP3[18];

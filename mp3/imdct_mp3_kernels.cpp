@@ -26,6 +26,7 @@ inline __m128d Dup(const double* p) { return _mm_loaddup_pd(p); }
 
 // x[k] = (a[k], b[k]) as doubles, k = 0..17.
 void LoadPair(const int32_t* a, const int32_t* b, __m128d* x) {
+#pragma GCC unroll 4
     for (int32_t k = 0; k < 16; k += 4) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
@@ -44,15 +45,19 @@ void LoadPair(const int32_t* a, const int32_t* b, __m128d* x) {
 // The 9-point DCT-III d[n] = sum over m of g[m] cos(pi/9 m (n + 1/2)) of two sequences g and h
 // at once (into d and e), from the symmetry d[8 - n] = even-m part - odd-m part.
 void Dct3NineTwice(const __m128d* g, const __m128d* h, __m128d* d, __m128d* e) {
+// Fully unrolled: the loop overhead was a fifth of the transform.
+#pragma GCC unroll 4
     for (int32_t n = 0; n < 4; ++n) {
         const double* c = kImdctMP3.cos9[n];
         __m128d ge = g[0], go = _mm_mul_pd(g[1], Dup(c + 1));
         __m128d he = h[0], ho = _mm_mul_pd(h[1], Dup(c + 1));
+#pragma GCC unroll 4
         for (int32_t m = 2; m < 9; m += 2) {
             const __m128d cm = Dup(c + m);
             ge = _mm_add_pd(ge, _mm_mul_pd(g[m], cm));
             he = _mm_add_pd(he, _mm_mul_pd(h[m], cm));
         }
+#pragma GCC unroll 3
         for (int32_t m = 3; m < 9; m += 2) {
             const __m128d cm = Dup(c + m);
             go = _mm_add_pd(go, _mm_mul_pd(g[m], cm));
@@ -67,23 +72,39 @@ void Dct3NineTwice(const __m128d* g, const __m128d* h, __m128d* d, __m128d* e) {
     e[4] = _mm_add_pd(_mm_sub_pd(_mm_add_pd(_mm_sub_pd(h[0], h[2]), h[4]), h[6]), h[8]);
 }
 
-// The 36-point transform: y[j] = f[j] x (read-out j of the 18-point DCT-III of u), where the
-// read-out places w[n] = p and w[17 - n] = q at 8 - n, 9 + n (q) and 26 - n, 27 + n (p).
-void LongPair(const __m128d* x, const double* f, __m128d* y) {
+// The two 9-point DCT-IIIs of the 36-point transform, de of the even u and dd of the folded odd
+// u, where u[k] = x[k] + x[k - 1].
+void LongHalves(const __m128d* x, __m128d* de, __m128d* dd) {
     __m128d u[18];
     u[0] = x[0];
+#pragma GCC unroll 17
     for (int32_t k = 1; k < 18; ++k) u[k] = _mm_add_pd(x[k], x[k - 1]);
-    __m128d ge[9], go[9], de[9], dd[9];
+    __m128d ge[9], go[9];
     ge[0] = u[0];
     go[0] = u[1];
+#pragma GCC unroll 8
     for (int32_t m = 1; m < 9; ++m) {
         ge[m] = u[2 * m];
         go[m] = _mm_add_pd(u[2 * m + 1], u[2 * m - 1]);
     }
     Dct3NineTwice(ge, go, de, dd);
+}
+
+// w[n] = p and w[17 - n] = q of the 18-point DCT-III, from the halves.
+inline void LongReadOut(const __m128d* de, const __m128d* dd, int32_t n, __m128d* p, __m128d* q) {
+    const __m128d odd = _mm_mul_pd(dd[n], Dup(kImdctMP3.odd9 + n));
+    *p = _mm_add_pd(de[n], odd);
+    *q = _mm_sub_pd(de[n], odd);
+}
+
+// The 36-point transform: y[j] = f[j] x (read-out j of the 18-point DCT-III of u), where the
+// read-out places w[n] = p and w[17 - n] = q at 8 - n, 9 + n (q) and 26 - n, 27 + n (p).
+void LongPair(const __m128d* x, const double* f, __m128d* y) {
+    __m128d de[9], dd[9];
+    LongHalves(x, de, dd);
     for (int32_t n = 0; n < 9; ++n) {
-        const __m128d odd = _mm_mul_pd(dd[n], Dup(kImdctMP3.odd9 + n));
-        const __m128d p = _mm_add_pd(de[n], odd), q = _mm_sub_pd(de[n], odd);
+        __m128d p, q;
+        LongReadOut(de, dd, n, &p, &q);
         y[8 - n] = _mm_mul_pd(Dup(f + 8 - n), q);
         y[9 + n] = _mm_mul_pd(Dup(f + 9 + n), q);
         y[26 - n] = _mm_mul_pd(Dup(f + 26 - n), p);
@@ -136,11 +157,42 @@ void InverseSubbandPairMP3(const int32_t* a, const int32_t* b, int32_t window, _
         LongPair(x, kImdctMP3.longOut[window], y);
 }
 
+namespace {
+
+// Output j of two long pairs, converted: (fLo[j] lo, fHi[j] hi).
+inline __m128i ScaledQuad(const double* fLo, const double* fHi, int32_t j, __m128d lo, __m128d hi) {
+    return RoundSaturateFinite4(_mm_mul_pd(Dup(fLo + j), lo), _mm_mul_pd(Dup(fHi + j), hi));
+}
+
+}  // namespace
+
+void InverseLongQuadMP3(const int32_t* const* rows, const double* fLo, const double* fHi, __m128i* y) {
+    __m128d deLo[9], ddLo[9], deHi[9], ddHi[9];
+    {
+        __m128d x[18];
+        LoadPair(rows[0], rows[1], x);
+        LongHalves(x, deLo, ddLo);
+        LoadPair(rows[2], rows[3], x);
+        LongHalves(x, deHi, ddHi);
+    }
+#pragma GCC unroll 9
+    for (int32_t n = 0; n < 9; ++n) {
+        __m128d pLo, qLo, pHi, qHi;
+        LongReadOut(deLo, ddLo, n, &pLo, &qLo);
+        LongReadOut(deHi, ddHi, n, &pHi, &qHi);
+        y[8 - n] = ScaledQuad(fLo, fHi, 8 - n, qLo, qHi);
+        y[9 + n] = ScaledQuad(fLo, fHi, 9 + n, qLo, qHi);
+        y[26 - n] = ScaledQuad(fLo, fHi, 26 - n, pLo, pHi);
+        y[27 + n] = ScaledQuad(fLo, fHi, 27 + n, pLo, pHi);
+    }
+}
+
 // Per boundary s, four butterflies at a time: u = xr[18s - 1 - i] (read backwards) and
 // d = xr[18s + i] become R(u cs_i - d ca_i) and R(d cs_i + u ca_i).
 void AliasReduceMP3(int32_t* xr, int32_t n) {
     const int32_t last = n > 2 ? n : 2;
     for (int32_t s = 1; s < last; ++s) {
+#pragma GCC unroll 2
         for (int32_t i = 0; i < 8; i += 4) {
             __m128i* up = reinterpret_cast<__m128i*>(xr + 18 * s - 4 - i);
             __m128i* down = reinterpret_cast<__m128i*>(xr + 18 * s + i);
@@ -148,14 +200,15 @@ void AliasReduceMP3(int32_t* xr, int32_t n) {
             const __m128d u[2] = {_mm_cvtepi32_pd(u4), _mm_cvtepi32_pd(_mm_srli_si128(u4, 8))};
             const __m128d d[2] = {_mm_cvtepi32_pd(d4), _mm_cvtepi32_pd(_mm_srli_si128(d4, 8))};
             __m128d nu[2], nd[2];
+#pragma GCC unroll 2
             for (int32_t h = 0; h < 2; ++h) {
                 const __m128d cs = _mm_loadu_pd(kImdctMP3.cs + i + 2 * h);
                 const __m128d ca = _mm_loadu_pd(kImdctMP3.ca + i + 2 * h);
                 nu[h] = _mm_sub_pd(_mm_mul_pd(u[h], cs), _mm_mul_pd(d[h], ca));
                 nd[h] = _mm_add_pd(_mm_mul_pd(d[h], cs), _mm_mul_pd(u[h], ca));
             }
-            _mm_storeu_si128(up, _mm_shuffle_epi32(RoundSaturateUnderMode4(nu[0], nu[1]), 0x1B));
-            _mm_storeu_si128(down, RoundSaturateUnderMode4(nd[0], nd[1]));
+            _mm_storeu_si128(up, _mm_shuffle_epi32(RoundSaturateFinite4(nu[0], nu[1]), 0x1B));
+            _mm_storeu_si128(down, RoundSaturateFinite4(nd[0], nd[1]));
         }
     }
 }

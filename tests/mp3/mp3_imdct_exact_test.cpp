@@ -145,6 +145,43 @@ TEST(Mp3ImdctExact, PairLanesMatchThePlainFormBeforeConversion) {
     }
 }
 
+// The long quad kernel converts inside the transform: each of its lanes equals the pair
+// transform's double for that subband, saturated and rounded under the mode, for any mix of
+// long windows in the two pairs and inputs up to the rails.
+TEST(Mp3ImdctExact, LongQuadLanesEqualThePairsConverted) {
+    std::mt19937 rng(51);
+    const int longWindows[] = {0, 1, 3};
+    for (int trial = 0; trial < 720; ++trial) {
+        const int wLo = longWindows[trial % 3], wHi = longWindows[trial / 3 % 3];
+        const uint32_t mode = kModes[trial / 9 % 4];
+        int32_t in[4][18];
+        for (auto& row : in)
+            for (int32_t& v : row) v = Value(rng, static_cast<int>(rng() % 5));
+        const int32_t* rows[4] = {in[0], in[1], in[2], in[3]};
+        __m128d lo[36], hi[36];
+        __m128i quad[36];
+        int32_t ref[36][4];
+        {
+            RoundingMode rm(mode);
+            zel::InverseLongQuadMP3(rows, zel::kImdctMP3.longOut[wLo], zel::kImdctMP3.longOut[wHi], quad);
+            zel::InverseSubbandPairMP3(in[0], in[1], wLo, lo);
+            zel::InverseSubbandPairMP3(in[2], in[3], wHi, hi);
+            for (int j = 0; j < 36; ++j) {
+                ref[j][0] = zel::RoundSaturateUnderMode(_mm_cvtsd_f64(lo[j]));
+                ref[j][1] = zel::RoundSaturateUnderMode(_mm_cvtsd_f64(_mm_unpackhi_pd(lo[j], lo[j])));
+                ref[j][2] = zel::RoundSaturateUnderMode(_mm_cvtsd_f64(hi[j]));
+                ref[j][3] = zel::RoundSaturateUnderMode(_mm_cvtsd_f64(_mm_unpackhi_pd(hi[j], hi[j])));
+            }
+        }
+        for (int j = 0; j < 36; ++j) {
+            int32_t got[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(got), quad[j]);
+            ASSERT_EQ(std::memcmp(got, ref[j], sizeof got), 0)
+                << "windows " << wLo << " " << wHi << " mode " << mode << " trial " << trial << " j " << j;
+        }
+    }
+}
+
 // The one-subband export against the plain form for every block type, alignment and mode.
 TEST(Mp3ImdctExact, SingleSubbandMatchesThePlainForm) {
     std::mt19937 rng(49);
