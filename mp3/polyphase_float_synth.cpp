@@ -1,5 +1,6 @@
 // Float polyphase synthesis object: 32 subband samples per call into 32 output samples.
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <array>
 
@@ -79,17 +80,39 @@ inline __m128 LaneProducts(const __m128* run, const float* coef) {
     return _mm_add_ps(s, _mm_mul_ps(run[3], _mm_load_ps(coef + 12)));
 }
 
+// Byte shuffles that move lane l of a vector to lane t and clear the other lanes:
+// LaneMoves.c[t][l]. The newest word goes into its run vector as one shuffle of the matrixing's
+// output vector instead of a scalar load and a broadcast.
+struct LaneMoveTable {
+    alignas(16) uint8_t c[4][4][16];
+};
+
+constexpr LaneMoveTable BuildLaneMoves() {
+    LaneMoveTable t{};
+    for (int to = 0; to < 4; ++to)
+        for (int from = 0; from < 4; ++from)
+            for (int b = 0; b < 16; ++b)
+                t.c[to][from][b] = b / 4 == to ? static_cast<uint8_t>(4 * from + b % 4) : 0x80;
+    return t;
+}
+
+constexpr LaneMoveTable LaneMoves = BuildLaneMoves();
+
 // The 16 words of a run at p, 16-byte aligned. Vector kV holds the newest slot: its word (the
-// lane `mask` selects) becomes value, written back for later calls and used from the register,
-// so the window does not load back the vector it has just stored.
+// lanes `keep` clears) becomes x[i], written back for later calls and used from the register,
+// so the window does not load back the vector it has just stored. moves = LaneMoves.c[s mod 4].
 template <int32_t kV>
-inline void MergedRun(float* p, __m128 mask, float value, __m128* run) {
+inline void MergedRun(float* p, __m128 keep, const uint8_t (*moves)[16], const float* x,
+                      int32_t i, __m128* run) {
 #pragma GCC unroll 4
-    for (int32_t i = 0; i < 4; ++i) {
-        run[i] = _mm_load_ps(p + 4 * i);
-        if (i == kV) {
-            run[i] = _mm_or_ps(_mm_andnot_ps(mask, run[i]), _mm_and_ps(mask, _mm_set1_ps(value)));
-            _mm_store_ps(p + 4 * i, run[i]);
+    for (int32_t k = 0; k < 4; ++k) {
+        run[k] = _mm_load_ps(p + 4 * k);
+        if (k == kV) {
+            const __m128i word = _mm_shuffle_epi8(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(x + (i & ~3))),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(moves[i & 3])));
+            run[k] = _mm_or_ps(_mm_and_ps(run[k], keep), _mm_castsi128_ps(word));
+            _mm_store_ps(p + 4 * k, run[k]);
         }
     }
 }
@@ -97,10 +120,10 @@ inline void MergedRun(float* p, __m128 mask, float value, __m128* run) {
 // Lane sums of outputs j and 32 - j, which share the run of 16 words at runs + 16 (16 - j),
 // whose newest word is x[16 + j]; coefs is row 0 of the age table at the ring offset.
 template <int32_t kV>
-inline void PairLanes(float* runs, const float* coefs, const float* x, __m128 mask, int32_t j,
-                      __m128* low, __m128* high) {
+inline void PairLanes(float* runs, const float* coefs, const float* x, __m128 keep,
+                      const uint8_t (*moves)[16], int32_t j, __m128* low, __m128* high) {
     __m128 run[4];
-    MergedRun<kV>(runs + 16 * (16 - j), mask, x[16 + j], run);
+    MergedRun<kV>(runs + 16 * (16 - j), keep, moves, x, 16 + j, run);
     *low = LaneProducts(run, coefs + 32 * j);
     *high = LaneProducts(run, coefs + 32 * (32 - j));
 }
@@ -165,22 +188,25 @@ void Window(const float* x, float* history, int32_t s, float* pDst) {
     const int32_t offset = (16 - s) & 15;
     const float* coefs = AlignedAges.c[offset & 3][0] + (offset & ~3);
     float* runs = history + LowerOfSlot(s) + 8;
-    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kSlotLaneMask[s & 3]));
+    const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kSlotLaneMask[s & 3]));
+    const __m128 keep = _mm_castsi128_ps(_mm_xor_si128(lane, _mm_set1_epi32(-1)));
+    const uint8_t(*moves)[16] = LaneMoves.c[s & 3];
     __m128 zeroRun[4];
-    MergedRun<kV>(history, mask, x[16], zeroRun);
+    MergedRun<kV>(history, keep, moves, x, 16, zeroRun);
     __m128 carry = LaneProducts(zeroRun, coefs);  // output 4g
     __m128 low[4], high[4];
 #pragma GCC unroll 3
     for (int32_t g = 0; g < 3; ++g) {
 #pragma GCC unroll 4
         for (int32_t i = 0; i < 4; ++i)
-            PairLanes<kV>(runs, coefs, x, mask, 4 * g + 1 + i, &low[i], &high[i]);
+            PairLanes<kV>(runs, coefs, x, keep, moves, 4 * g + 1 + i, &low[i], &high[i]);
         Put4<kMode>(pDst, 4 * g, Outputs4(carry, low[0], low[1], low[2]));
         Put4<kMode>(pDst, 28 - 4 * g, Outputs4(high[3], high[2], high[1], high[0]));
         carry = low[3];
     }
 #pragma GCC unroll 3
-    for (int32_t i = 0; i < 3; ++i) PairLanes<kV>(runs, coefs, x, mask, 13 + i, &low[i], &high[i]);
+    for (int32_t i = 0; i < 3; ++i)
+        PairLanes<kV>(runs, coefs, x, keep, moves, 13 + i, &low[i], &high[i]);
     Put4<kMode>(pDst, 12, Outputs4(carry, low[0], low[1], low[2]));
     Put4<kMode>(pDst, 16, Outputs4(_mm_setzero_ps(), high[2], high[1], high[0]));
     pDst[16 * kMode] = WindowMiddle(history, s);
