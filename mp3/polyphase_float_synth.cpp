@@ -1,5 +1,6 @@
 // Float polyphase synthesis object: 32 subband samples per call into 32 output samples.
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <array>
 
@@ -79,12 +80,50 @@ inline __m128 LaneProducts(const __m128* run, const float* coef) {
     return _mm_add_ps(s, _mm_mul_ps(run[3], _mm_load_ps(coef + 12)));
 }
 
-// Lane sums of outputs j and 32 - j, which share the run of 16 words at runs + 16 (16 - j);
-// coefs is row 0 of the age table at the ring offset.
-inline void PairLanes(const float* runs, const float* coefs, int32_t j, __m128* low, __m128* high) {
-    const float* p = runs + 16 * (16 - j);
-    const __m128 run[4] = {_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8),
-                           _mm_load_ps(p + 12)};
+// Byte shuffles that move lane l of a vector to lane t and clear the other lanes:
+// LaneMoves.c[t][l]. The newest word goes into its run vector as one shuffle of the matrixing's
+// output vector instead of a scalar load and a broadcast.
+struct LaneMoveTable {
+    alignas(16) uint8_t c[4][4][16];
+};
+
+constexpr LaneMoveTable BuildLaneMoves() {
+    LaneMoveTable t{};
+    for (int to = 0; to < 4; ++to)
+        for (int from = 0; from < 4; ++from)
+            for (int b = 0; b < 16; ++b)
+                t.c[to][from][b] = b / 4 == to ? static_cast<uint8_t>(4 * from + b % 4) : 0x80;
+    return t;
+}
+
+constexpr LaneMoveTable LaneMoves = BuildLaneMoves();
+
+// The 16 words of a run at p, 16-byte aligned. Vector kV holds the newest slot: its word (the
+// lanes `keep` clears) becomes x[i], written back for later calls and used from the register,
+// so the window does not load back the vector it has just stored. moves = LaneMoves.c[s mod 4].
+template <int32_t kV>
+inline void MergedRun(float* p, __m128 keep, const uint8_t (*moves)[16], const float* x,
+                      int32_t i, __m128* run) {
+#pragma GCC unroll 4
+    for (int32_t k = 0; k < 4; ++k) {
+        run[k] = _mm_load_ps(p + 4 * k);
+        if (k == kV) {
+            const __m128i word = _mm_shuffle_epi8(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(x + (i & ~3))),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(moves[i & 3])));
+            run[k] = _mm_or_ps(_mm_and_ps(run[k], keep), _mm_castsi128_ps(word));
+            _mm_store_ps(p + 4 * k, run[k]);
+        }
+    }
+}
+
+// Lane sums of outputs j and 32 - j, which share the run of 16 words at runs + 16 (16 - j),
+// whose newest word is x[16 + j]; coefs is row 0 of the age table at the ring offset.
+template <int32_t kV>
+inline void PairLanes(float* runs, const float* coefs, const float* x, __m128 keep,
+                      const uint8_t (*moves)[16], int32_t j, __m128* low, __m128* high) {
+    __m128 run[4];
+    MergedRun<kV>(runs + 16 * (16 - j), keep, moves, x, 16 + j, run);
     *low = LaneProducts(run, coefs + 32 * j);
     *high = LaneProducts(run, coefs + 32 * (32 - j));
 }
@@ -114,16 +153,8 @@ inline void Put4(float* pDst, int32_t first, __m128 v) {
 
 // Slot s gets V[i] = X[16 + i] and V[48 - k] = -X[k]: V[0] at s, V[48] at up + 16 + s/2, and for
 // k = 1..15 V[48 - k] at up + 8 + s + 16k, V[16 - k] at lo + 8 + s + 16k. The window of this call
-// reads the V[0] words and the lower rows, so those are merged into their vectors whole and
-// written first; the upper words, read from the next call on, are written after the window.
-void StoreRead(const float* x, float* history, int32_t s) {
-    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kSlotLaneMask[s & 3]));
-    float* lower = history + LowerOfSlot(s) + 8 + (s & ~3);
-    MergeSlotWord(history + (s & ~3), mask, x[16]);
-#pragma GCC unroll 15
-    for (int k = 1; k < 16; ++k) MergeSlotWord(lower + 16 * k, mask, x[32 - k]);
-}
-
+// reads the V[0] words and the lower rows, so it merges those into their vectors itself; the
+// upper words, read from the next call on, are written after the window.
 void StoreLater(const float* x, float* history, int32_t s) {
     float* upper = history + UpperOfSlot(s) + 8 + s;
     history[UpperOfSlot(s) + 16 + s / 2] = -x[0];
@@ -150,29 +181,46 @@ float WindowMiddle(const float* history, int32_t s) {
 }
 
 // Runs j = 4g + 1 .. 4g + 4 give outputs 4g + 1 .. 4g + 4 and 28 - 4g .. 31 - 4g. Output 0 reads
-// the V[0] words; output 16 (a spare high lane of the last group) is windowed on its own.
-template <int32_t kMode>
-void Window(const float* history, int32_t s, float* pDst) {
+// the V[0] words; output 16 (a spare high lane of the last group) is windowed on its own. The
+// newest slot s lies in vector kV = s / 4 of every run.
+template <int32_t kMode, int32_t kV>
+void Window(const float* x, float* history, int32_t s, float* pDst) {
     const int32_t offset = (16 - s) & 15;
     const float* coefs = AlignedAges.c[offset & 3][0] + (offset & ~3);
-    const float* runs = history + LowerOfSlot(s) + 8;
-    const __m128 zeroRun[4] = {_mm_load_ps(history), _mm_load_ps(history + 4),
-                               _mm_load_ps(history + 8), _mm_load_ps(history + 12)};
+    float* runs = history + LowerOfSlot(s) + 8;
+    const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kSlotLaneMask[s & 3]));
+    const __m128 keep = _mm_castsi128_ps(_mm_xor_si128(lane, _mm_set1_epi32(-1)));
+    const uint8_t(*moves)[16] = LaneMoves.c[s & 3];
+    __m128 zeroRun[4];
+    MergedRun<kV>(history, keep, moves, x, 16, zeroRun);
     __m128 carry = LaneProducts(zeroRun, coefs);  // output 4g
     __m128 low[4], high[4];
 #pragma GCC unroll 3
     for (int32_t g = 0; g < 3; ++g) {
 #pragma GCC unroll 4
-        for (int32_t i = 0; i < 4; ++i) PairLanes(runs, coefs, 4 * g + 1 + i, &low[i], &high[i]);
+        for (int32_t i = 0; i < 4; ++i)
+            PairLanes<kV>(runs, coefs, x, keep, moves, 4 * g + 1 + i, &low[i], &high[i]);
         Put4<kMode>(pDst, 4 * g, Outputs4(carry, low[0], low[1], low[2]));
         Put4<kMode>(pDst, 28 - 4 * g, Outputs4(high[3], high[2], high[1], high[0]));
         carry = low[3];
     }
 #pragma GCC unroll 3
-    for (int32_t i = 0; i < 3; ++i) PairLanes(runs, coefs, 13 + i, &low[i], &high[i]);
+    for (int32_t i = 0; i < 3; ++i)
+        PairLanes<kV>(runs, coefs, x, keep, moves, 13 + i, &low[i], &high[i]);
     Put4<kMode>(pDst, 12, Outputs4(carry, low[0], low[1], low[2]));
     Put4<kMode>(pDst, 16, Outputs4(_mm_setzero_ps(), high[2], high[1], high[0]));
     pDst[16 * kMode] = WindowMiddle(history, s);
+}
+
+// The window with the newest slot's vector index as a constant.
+template <int32_t kMode>
+void WindowAt(const float* x, float* history, int32_t s, float* pDst) {
+    switch (s >> 2) {
+        case 0: Window<kMode, 0>(x, history, s, pDst); break;
+        case 1: Window<kMode, 1>(x, history, s, pDst); break;
+        case 2: Window<kMode, 2>(x, history, s, pDst); break;
+        default: Window<kMode, 3>(x, history, s, pDst); break;
+    }
 }
 
 }  // namespace
@@ -183,11 +231,10 @@ void SynthesisFilterCore32f(const float* pSrc, float* pDst, float* history, int3
     *pPosition = (s + 15) & 15;
     alignas(16) float x[32];
     SynthesisMatrix32f(pSrc, x);
-    StoreRead(x, history, s);
     if (mode == 1) {
-        Window<1>(history, s, pDst);
+        WindowAt<1>(x, history, s, pDst);
     } else {
-        Window<2>(history, s, pDst);
+        WindowAt<2>(x, history, s, pDst);
     }
     StoreLater(x, history, s);
 }

@@ -34,10 +34,6 @@ inline void MergeSlotWord(int32_t* p, __m128i mask, int32_t value) {
     const __m128i old = _mm_andnot_si128(mask, _mm_loadu_si128(v));
     _mm_storeu_si128(v, _mm_or_si128(old, _mm_and_si128(mask, _mm_set1_epi32(value))));
 }
-inline void MergeSlotWord(float* p, __m128 mask, float value) {
-    const __m128 old = _mm_andnot_ps(mask, _mm_loadu_ps(p));
-    _mm_storeu_ps(p, _mm_or_ps(old, _mm_and_ps(mask, _mm_set1_ps(value))));
-}
 
 // First word of the run that outputs j and 32 - j (j = 1..15) read, newest slot at p.
 inline int32_t PairRunStart(int32_t p, int32_t j) { return LowerOfSlot(p) + 8 + 16 * (16 - j); }
