@@ -114,9 +114,12 @@ void LongPair(const __m128d* x, const double* f, __m128d* y) {
 
 // The three 12-point transforms, summed in window order into outputs 6..29 (the rest 0); the
 // 12 read-out values of window v's 6-point DCT-III: q at 2 - n, 3 + n and p at 8 - n, 9 + n.
+// Window v writes the half it alone covers (the first half of window 0) and adds to the one
+// window v - 1 has written; a zero output may come out as -0 rather than +0, both convert to 0.
 void ShortPair(const __m128d* x, __m128d* y) {
     const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5), root = _mm_set1_pd(kHalfRoot3);
-    for (int32_t j = 0; j < 36; ++j) y[j] = zero;
+    for (int32_t j = 0; j < 6; ++j) y[j] = zero;
+    for (int32_t j = 30; j < 36; ++j) y[j] = zero;
     for (int32_t v = 0; v < 3; ++v) {
         const __m128d* xv = x + 6 * v;
         __m128d u[6];
@@ -141,8 +144,11 @@ void ShortPair(const __m128d* x, __m128d* y) {
             r[9 + n] = p;
         }
         __m128d* out = y + 6 + 6 * v;
-        for (int32_t i = 0; i < 12; ++i)
-            out[i] = _mm_add_pd(out[i], _mm_mul_pd(Dup(kImdctMP3.shortOut + i), r[i]));
+        for (int32_t i = 0; i < 6; ++i) {
+            const __m128d f = _mm_mul_pd(Dup(kImdctMP3.shortOut + i), r[i]);
+            out[i] = v == 0 ? f : _mm_add_pd(out[i], f);
+        }
+        for (int32_t i = 6; i < 12; ++i) out[i] = _mm_mul_pd(Dup(kImdctMP3.shortOut + i), r[i]);
     }
 }
 
