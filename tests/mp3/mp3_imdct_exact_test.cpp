@@ -1,7 +1,8 @@
 // The inverse hybrid filterbank's vector form (two subbands per double vector, four per int32
 // vector) against the plain scalar form of mp3_imdct_plain.h, bit for bit: runs of granules of
-// every block type, mixed blocks, bounds and previous counts of every kind, overlaps up to the
-// rails, inputs from small to overloaded, misaligned buffers and all four rounding modes.
+// every block type, mixed blocks, bounds and previous counts of every kind, runs of silent
+// subbands, overlaps up to the rails, inputs from small to overloaded, misaligned buffers and all
+// four rounding modes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,13 @@ TEST(Mp3ImdctExact, GranulesMatchThePlainFormBitForBit) {
             const int bound = rng() % 3 == 0 ? static_cast<int>(rng() % 60) : static_cast<int>(rng() % 577);
             std::vector<int32_t> in(576);
             for (int i = 0; i < 576; ++i) in[i] = Value(rng, valueClass);
+            // Most granules get a run of silent subbands below the bound (quads of zeros the
+            // filterbank may pass over, overlap still to flush), from a generator of their own.
+            std::mt19937 gaps(static_cast<uint32_t>(6 * run + gr));
+            if (gaps() % 4 != 0) {
+                const int from = static_cast<int>(gaps() % 32), count = static_cast<int>(gaps() % 17);
+                std::fill(in.begin() + 18 * from, in.begin() + 18 * std::min(32, from + count), 0);
+            }
             if (gr == 3) {
                 // A carried-over state the filterbank did not make: any overlap below the count.
                 for (int i = 0; i < 18 * prev; ++i) overlap.p[i] = refOverlap[i] = Value(rng, overlapClass);
