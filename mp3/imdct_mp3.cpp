@@ -104,13 +104,14 @@ void QuadOutputs(const Granule& g, int32_t s, __m128i* y) {
 // converted, are then zeros too, whatever the window.
 bool QuadSilent(const Granule& g, int32_t s) {
     const int32_t end = s + 4 < g.n ? s + 4 : g.n;
-    const __m128i* p = reinterpret_cast<const __m128i*>(g.xr + 18 * s);
-    const int32_t count = 18 * (end - s);
-    __m128i any = _mm_setzero_si128();
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) any = _mm_or_si128(any, _mm_loadu_si128(p + i / 4));
-    if (i < count) any = _mm_or_si128(any, _mm_loadl_epi64(p + i / 4));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+    for (int32_t r = s; r < end; ++r) {  // row by row: a live quad usually stops at the first
+        const int32_t* p = g.xr + 18 * r;
+        __m128i any = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        for (int32_t k = 0; k < 16; k += 4)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+    return true;
 }
 
 // rows[0..3] (18 values each) as the 18 columns col[t] = (rows[0][t], ..., rows[3][t]).
@@ -175,14 +176,18 @@ inline void StoreSlot(int32_t* pDstY, int32_t t, int32_t s, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pDstY + 32 * t + s), v);
 }
 
-// Overlap-add of subbands s .. s + 3 with their transform outputs y (zeros when kSilent, kept in
-// a register rather than stored): the overlap of the subbands below m is read and replaced by
-// y[18..35] (the others read zeros and keep theirs), odd subbands are frequency-inverted, time
-// slot t goes to pDstY[32 t + s].
-template <bool kSilent>
-void OverlapQuad(const __m128i* y, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i old[18];
+// Subbands s .. s + 3 (s a multiple of 4, s < m): transforms, overlap-add with the overlap of
+// the subbands below m (the others read zeros and keep theirs), frequency inversion in the odd
+// subbands, time slot t at pDstY[32 t + s]. A quad with no signal (at or above n, or all zeros)
+// has only its overlap to flush.
+void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
+    __m128i y[36], old[18];
+    if (s < g.n && !QuadSilent(g, s)) {
+        QuadOutputs(g, s, y);
+    } else {
+#pragma GCC unroll 36
+        for (int32_t j = 0; j < 36; ++j) y[j] = _mm_setzero_si128();
+    }
     int32_t unused[18];
     const int32_t* in[4];
     int32_t* out[4];
@@ -192,34 +197,14 @@ void OverlapQuad(const __m128i* y, int32_t s, int32_t m, int32_t* overlap, int32
         out[i] = live ? overlap + 18 * (s + i) : unused;
     }
     LoadColumns(in, old);
-    if constexpr (kSilent) {
-        for (int32_t i = 0; i < 4; ++i) {
-            if (s + i >= m) continue;
-            for (int32_t t = 0; t < 16; t += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[i] + t), zero);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out[i] + 16), zero);
-        }
-    } else {
-        StoreColumns(y + 18, out);
-    }
+    StoreColumns(y + 18, out);
     const __m128i oddLanes = _mm_set_epi32(-1, 0, -1, 0);
 #pragma GCC unroll 9
     for (int32_t t = 0; t < 18; t += 2) {
         __m128i over;
-        StoreSlot(pDstY, t, s, SaturatedAdd(kSilent ? zero : y[t], old[t], &over));
-        StoreSlot(pDstY, t + 1, s, OverlapAddNegated(kSilent ? zero : y[t + 1], old[t + 1], oddLanes));
+        StoreSlot(pDstY, t, s, SaturatedAdd(y[t], old[t], &over));
+        StoreSlot(pDstY, t + 1, s, OverlapAddNegated(y[t + 1], old[t + 1], oddLanes));
     }
-}
-
-// Subbands s .. s + 3 (s a multiple of 4, s < m): transforms and overlap-add. A quad with no
-// signal (at or above n, or all zeros) has only its overlap to flush.
-void QuadOfSubbands(const Granule& g, int32_t s, int32_t m, int32_t* overlap, int32_t* pDstY) {
-    if (s >= g.n || QuadSilent(g, s)) {
-        OverlapQuad<true>(nullptr, s, m, overlap, pDstY);
-        return;
-    }
-    __m128i y[36];
-    QuadOutputs(g, s, y);
-    OverlapQuad<false>(y, s, m, overlap, pDstY);
 }
 
 }  // namespace
