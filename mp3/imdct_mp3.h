@@ -11,14 +11,6 @@
 
 namespace zel {
 
-// RoundSaturateUnderMode4 for values that are never NaN (every double of these transforms is
-// a finite combination of int32 inputs): with the bound as min's second operand the value's
-// register takes the result, and the bound stays in its own without a copy per conversion.
-inline __m128i RoundSaturateFinite4(__m128d lo, __m128d hi) {
-    const __m128d bound = _mm_set1_pd(kInt32MaxDouble);
-    return RoundUnderMode4(_mm_min_pd(lo, bound), _mm_min_pd(hi, bound));
-}
-
 // Factors of the inverse transforms, built when the library loads.
 struct ImdctTablesMP3 {
     double longOut[4][36];  // 0.25 x window x read-out sign x DCT-IV scale, by block type (row 2 unused)

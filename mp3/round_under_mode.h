@@ -35,6 +35,14 @@ inline __m128i RoundSaturateUnderMode4(__m128d lo, __m128d hi) {
     return RoundUnderMode4(ClampToInt32Max(lo), ClampToInt32Max(hi));
 }
 
+// RoundSaturateUnderMode4 for values that are never NaN (the inverse hybrid filterbank's doubles
+// are finite combinations of int32 inputs): with the bound as min's second operand the value's
+// register takes the result, and the bound stays in its own without a copy per conversion.
+inline __m128i RoundSaturateFinite4(__m128d lo, __m128d hi) {
+    const __m128d bound = _mm_set1_pd(kInt32MaxDouble);
+    return RoundUnderMode4(_mm_min_pd(lo, bound), _mm_min_pd(hi, bound));
+}
+
 }  // namespace zel
 
 #endif  // ZELAC_MP3_ROUND_UNDER_MODE_H

@@ -16,9 +16,9 @@
 // Bulk mode, for hot decoding loops that know where their data may end (the Layer III Huffman
 // budget; PeekWord serves readers that know no end): FillBefore(end) loads whole bytes before
 // `end` (eight at a time while eight remain) until at least 56 bits are loaded or `end` is
-// reached; PeekFilled and SkipFilled then work on the loaded bits alone. It never reads at or past `end`. Past the loaded
-// bits PeekFilled sees the stream's next bits or, past `end`, zeros; a caller uses only loaded
-// ones. Peek, Skip and Read stay usable in between.
+// reached; PeekFilled and SkipFilled then work on the loaded bits alone. It never reads at or
+// past `end`. Past the loaded bits PeekFilled sees the stream's next bits or, past `end`, zeros;
+// a caller uses only loaded ones. Peek, Skip and Read stay usable in between.
 #ifndef ZELAC_VLC_BIT_READER_H
 #define ZELAC_VLC_BIT_READER_H
 
@@ -115,9 +115,8 @@ public:
 private:
     // Loads the four bytes from the cursor's byte, its used bits dropped.
     void LoadWord() {
-        const int32_t back = (avail_ + 7) >> 3;  // loaded bytes holding unread bits
-        const uint8_t* p = next_ - back;          // BytePointer()
-        const int32_t used = 8 * back - avail_;   // BitOffset()
+        const uint8_t* p = BytePointer();
+        const int32_t used = BitOffset();
         uint32_t word;
         std::memcpy(&word, p, sizeof word);
         acc_ = uint64_t{__builtin_bswap32(word)} << (32 + used);
